@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs the whole test suite three times:
+#   1. the optimised build (all tests; the benchmarks are built but not timed here),
+#   2. AddressSanitizer with UndefinedBehaviorSanitizer (all tests),
+#   3. ThreadSanitizer (the tests labelled "threading").
+# Usage: tools/run-tests.sh [release|asan|tsan ...]   (default: all three)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+"$root/tools/setup.sh"
+
+export CCACHE_SLOPPINESS=time_macros
+jobs="${JOBS:-$(nproc)}"
+stages=("$@")
+[ ${#stages[@]} -eq 0 ] && stages=(release asan tsan)
+
+for stage in "${stages[@]}"; do
+    case "$stage" in
+        release)
+            flags=(-DCMAKE_BUILD_TYPE=Release)
+            ctest_args=()
+            ;;
+        asan)
+            flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZER=address -DORVANE_BUILD_BENCHMARKS=OFF)
+            ctest_args=()
+            ;;
+        tsan)
+            flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZER=thread -DORVANE_BUILD_BENCHMARKS=OFF)
+            ctest_args=(-L threading)
+            ;;
+        *)
+            echo "unknown stage: $stage" >&2
+            exit 2
+            ;;
+    esac
+
+    echo "=== $stage: configure and build"
+    cmake -S "$root" -B "$root/build/$stage" "${flags[@]}" > "$root/build-$stage.log" 2>&1 \
+        || { cat "$root/build-$stage.log"; exit 1; }
+    cmake --build "$root/build/$stage" -j "$jobs" >> "$root/build-$stage.log" 2>&1 \
+        || { tail -n 80 "$root/build-$stage.log"; exit 1; }
+
+    echo "=== $stage: tests"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+        ctest --test-dir "$root/build/$stage" --output-on-failure -j "$jobs" "${ctest_args[@]}"
+done
