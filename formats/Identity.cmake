@@ -1,0 +1,23 @@
+# The plug-in's identity, defined once: the plug-in target takes it from these variables and the
+# code from the header configured out of OrvaneK77RIdentity.h.in (target orvane_identity).
+
+set(ORVANE_PLUGIN_NAME "Orvane K77R")
+set(ORVANE_VENDOR "Corvessa")
+set(ORVANE_MANUFACTURER_CODE "Qjvk")
+set(ORVANE_PLUGIN_CODE "Ok7r")
+set(ORVANE_VERSION_TEXT "1.2.0")
+set(ORVANE_VST3_CATEGORY "Fx|Dynamics")
+set(ORVANE_AU_EXPORT_PREFIX "OrvaneK77R")
+set(ORVANE_PRODUCT_SLUG "orvane_k77r")
+
+# Web addresses and mail of the distributor and the maker (reserved example domains).
+set(ORVANE_DISTRIBUTOR_SITE "https://www.corvessa.example/")
+set(ORVANE_MAKER_SITE "https://www.orvane-plugins.example/")
+set(ORVANE_MAKER_EMAIL "support@orvane-plugins.example")
+set(ORVANE_EFFECT_IDENTIFIER "example.orvane-plugins.OrvaneK77R")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/OrvaneK77RIdentity.h.in
+               ${CMAKE_BINARY_DIR}/generated/identity/OrvaneK77RIdentity.h @ONLY)
+
+add_library(orvane_identity INTERFACE)
+target_include_directories(orvane_identity INTERFACE ${CMAKE_BINARY_DIR}/generated/identity)
