@@ -3,13 +3,13 @@
 namespace TQR
 {
 /**
-        The interface every effect of the DSP library shares: prepared for a sample rate and a
-        channel count, released, and run in place on blocks of 32-bit float samples, one channel
-        at a time or all channels in turn.
+    The interface every effect of the DSP library shares: prepared for a sample rate and a
+    channel count, released, and run in place on blocks of 32-bit float samples, one channel
+    at a time or all channels in turn.
 
-        prepare() is where an effect allocates and computes its rate-dependent constants; the
-        process() calls never allocate, lock or throw.
-    */
+    prepare() is where an effect allocates and computes its rate-dependent constants; the
+    process() calls never allocate or throw and take no lock of the library's own.
+*/
 class Effect
 {
 public:

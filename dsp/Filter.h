@@ -5,7 +5,7 @@
 namespace TQR
 {
 /** Filter designs by number. The numbers are what callers pass: 0 ... 8 are biquad and
-        first-order stages (IIRFilter), 9 ... 16 state-variable stages (SVFilter). */
+    first-order stages (IIRFilter), 9 ... 16 state-variable stages (SVFilter). */
 enum FilterTypeValues : int
 {
     HighPass2 = 0, ///< second-order high-pass
@@ -28,9 +28,9 @@ enum FilterTypeValues : int
 };
 
 /**
-        Base of the filter stages a FilterCascade is built from: an Effect with a fixed design
-        (type, frequency, q and linear gain) chosen when the stage is created.
-    */
+    Base of the filter stages a FilterCascade is built from: an Effect with a fixed design
+    (type, frequency, q and linear gain) chosen when the stage is created.
+*/
 class Filter : public Effect
 {
 public:

@@ -74,8 +74,27 @@ void FilterCascade::process (float* data, int numSamples, int channel)
     if (numSamples < 1)
         return;
 
+    // The state-variable stages run interleaved, a few at a time; a stage without state for
+    // this channel (added after the last prepare, or released) passes the block unchanged.
+    constexpr int maxChain = 8;
+    SVFilterState* chain[maxChain];
+    int chainLength = 0;
+
     for (auto& stage : svStages)
-        stage->process (data, numSamples, channel);
+    {
+        if (auto* state = stage->stateFor (channel))
+        {
+            chain[chainLength++] = state;
+
+            if (chainLength == maxChain)
+            {
+                SVFilterBase::processChain (chain, chainLength, data, numSamples);
+                chainLength = 0;
+            }
+        }
+    }
+
+    SVFilterBase::processChain (chain, chainLength, data, numSamples);
 
     for (auto& stage : biquadStages)
         stage->process (data, numSamples, channel);

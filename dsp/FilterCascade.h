@@ -9,14 +9,14 @@
 namespace TQR
 {
 /**
-        A fixed equaliser built as a chain of filter stages: state-variable stages (SVFilter,
-        types 9 ... 16) and biquad stages (IIRFilter, types 0 ... 8). Every block runs through
-        all state-variable stages in the order they were added, then through all biquad stages
-        in the order they were added, whatever order the two kinds were added in.
+    A fixed equaliser built as a chain of filter stages: state-variable stages (SVFilter,
+    types 9 ... 16) and biquad stages (IIRFilter, types 0 ... 8). Every block runs through
+    all state-variable stages in the order they were added, then through all biquad stages
+    in the order they were added, whatever order the two kinds were added in.
 
-        The cascade owns its stages. Build it with addStage(), then prepare() it; a stage added
-        after a prepare() passes the signal unchanged until the next prepare().
-    */
+    The cascade owns its stages. Build it with addStage(), then prepare() it; a stage added
+    after a prepare() passes the signal unchanged until the next prepare().
+*/
 class FilterCascade final : public Effect
 {
 public:

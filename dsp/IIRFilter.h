@@ -10,15 +10,15 @@
 namespace TQR
 {
 /**
-        The biquad and first-order filter stage, types 0 (HighPass2) to 8 (LowPass1): one
-        second-order section designed in double precision (the bilinear-transform low-, high-
-        and band-pass, the Audio EQ Cookbook peak, shelves and all-pass, and unwarped first-order
-        sections), normalised to a0 = 1, rounded to float and run per channel on the framework's
-        float IIR filter in transposed direct form II.
+    The biquad and first-order filter stage, types 0 (HighPass2) to 8 (LowPass1): one
+    second-order section designed in double precision (the bilinear-transform low-, high-
+    and band-pass, the Audio EQ Cookbook peak, shelves and all-pass, and unwarped first-order
+    sections), normalised to a0 = 1, rounded to float and run per channel on the framework's
+    float IIR filter in transposed direct form II.
 
-        The framework filter takes its own spin lock while it processes a block or takes new
-        coefficients; nothing else here locks.
-    */
+    The framework filter takes its own spin lock while it processes a block or takes new
+    coefficients; nothing else here locks.
+*/
 class IIRFilter final : public Filter
 {
 public:
@@ -33,11 +33,11 @@ public:
     };
 
     /** The section of a design at a sample rate. Numbers outside 0 ... 8 give a section that
-            passes the signal unchanged. */
+        passes the signal unchanged. */
     static Coefficients design (int type, double frequency, double q, double gain, double sampleRate) noexcept;
 
     /** A stage of the given design (0 ... 8) at frequency (Hz), q (the slope for shelves)
-            and linear gain; unprepared. */
+        and linear gain; unprepared. */
     IIRFilter (FilterTypeValues designType, double designFrequency, double designQ, double designGain) noexcept;
 
     /** Designs the section for the rate and gives every channel a new filter at rest. */
@@ -49,7 +49,7 @@ public:
     using Effect::process;
 
     /** Filters one channel's block in place. Does nothing for numSamples below 1 or a
-            channel without a filter (not prepared, released, or out of range). */
+        channel without a filter (not prepared, released, or out of range). */
     void process (float* data, int numSamples, int channel) override;
 
     /** The section of the last prepare() (a pass-through before the first). */

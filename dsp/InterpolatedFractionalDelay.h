@@ -7,13 +7,13 @@
 namespace TQR
 {
 /**
-        A delay by a fractional number of samples, read from a short ring buffer per channel
-        with linear interpolation between its two oldest samples. A setting of d samples delays
-        by floor(d) + 2 - frac(d): the output is frac(d) x[n - floor(d) - 1] + (1 - frac(d))
-        x[n - floor(d) - 2].
+    A delay by a fractional number of samples, read from a short ring buffer per channel
+    with linear interpolation between its two oldest samples. A setting of d samples delays
+    by floor(d) + 2 - frac(d): the output is frac(d) x[n - floor(d) - 1] + (1 - frac(d))
+    x[n - floor(d) - 2].
 
-        The lines are built by setDelaySamples(), after prepare() has set the channel count.
-    */
+    The lines are built by setDelaySamples(), after prepare() has set the channel count.
+*/
 class InterpolatedFractionalDelay final : public Effect
 {
 public:
@@ -23,7 +23,7 @@ public:
     static constexpr int maxDelaySamples = 1 << 24;
 
     /** Sets the delay and builds one silent line per prepared channel. A negative or NaN
-            setting is taken as 0. */
+        setting is taken as 0. */
     void setDelaySamples (double delaySamples);
 
     /** Deletes every line. */
@@ -32,7 +32,7 @@ public:
     using Effect::process;
 
     /** Delays one channel's block in place. Does nothing for numSamples below 1 or a
-            channel without a line. */
+        channel without a line. */
     void process (float* data, int numSamples, int channel) override;
 
     /** Whole part of the delay setting, in samples. */

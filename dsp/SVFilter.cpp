@@ -130,37 +130,105 @@ void SVFilterBase::process (float* data, int numSamples, int channel)
     processBlock (channelStates[(size_t) channel], data, numSamples);
 }
 
+namespace
+{
+    // Runs a block through numStages stages in a row, sample by sample: each stage's output is
+    // rounded to float and fed to the next, exactly as running the stages one block after the
+    // other would, but the stages' feedback loops overlap in the processor instead of each
+    // waiting for the whole block of the one before.
+    template <int numStages>
+    void processChainOf (SVFilterState* const* states, float* data, int numSamples) noexcept
+    {
+        double a1[numStages], a2[numStages], a3[numStages];
+        double m0[numStages], m1[numStages], m2[numStages];
+        double ic1eq[numStages], ic2eq[numStages];
+
+        for (int s = 0; s < numStages; ++s)
+        {
+            a1[s] = states[s]->a1;
+            a2[s] = states[s]->a2;
+            a3[s] = states[s]->a3;
+            m0[s] = states[s]->m0;
+            m1[s] = states[s]->m1;
+            m2[s] = states[s]->m2;
+            ic1eq[s] = states[s]->ic1eq;
+            ic2eq[s] = states[s]->ic2eq;
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto sample = data[i];
+
+            for (int s = 0; s < numStages; ++s)
+            {
+                const auto x = (double) sample;
+                const auto u = x - ic2eq[s];
+                const auto band = a1[s] * ic1eq[s] + a2[s] * u;
+                const auto low = ic2eq[s] + a2[s] * ic1eq[s] + a3[s] * u;
+                ic1eq[s] = 2.0 * band - ic1eq[s];
+                ic2eq[s] = 2.0 * low - ic2eq[s];
+                sample = (float) ((m1[s] * band + m0[s] * x) + m2[s] * low);
+            }
+
+            data[i] = sample;
+        }
+
+        for (int s = 0; s < numStages; ++s)
+        {
+            flushTinyState (ic1eq[s]);
+            flushTinyState (ic2eq[s]);
+            states[s]->ic1eq = ic1eq[s];
+            states[s]->ic2eq = ic2eq[s];
+        }
+    }
+} // namespace
+
 void SVFilterBase::processBlock (SVFilterState& state, float* data, int numSamples) noexcept
 {
-    if (state.type == SVNone)
+    auto* states = &state;
+    processChain (&states, 1, data, numSamples);
+}
+
+void SVFilterBase::processChain (SVFilterState* const* states, int numStates, float* data, int numSamples) noexcept
+{
+    while (numStates > 0)
     {
-        // Silence whatever comes in, infinities and NaN included.
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = 0.0f;
+        if (states[0]->type == SVNone)
+        {
+            // Silence whatever comes in, infinities and NaN included.
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = 0.0f;
 
-        return;
+            ++states;
+            --numStates;
+            continue;
+        }
+
+        // The longest run of designed stages, up to four at a time.
+        int run = 1;
+
+        while (run < numStates && run < 4 && states[run]->type != SVNone)
+            ++run;
+
+        switch (run)
+        {
+            case 1:
+                processChainOf<1> (states, data, numSamples);
+                break;
+            case 2:
+                processChainOf<2> (states, data, numSamples);
+                break;
+            case 3:
+                processChainOf<3> (states, data, numSamples);
+                break;
+            default:
+                processChainOf<4> (states, data, numSamples);
+                break;
+        }
+
+        states += run;
+        numStates -= run;
     }
-
-    const auto a1 = state.a1, a2 = state.a2, a3 = state.a3;
-    const auto m0 = state.m0, m1 = state.m1, m2 = state.m2;
-    auto ic1eq = state.ic1eq;
-    auto ic2eq = state.ic2eq;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = (double) data[i];
-        const auto u = x - ic2eq;
-        const auto band = a1 * ic1eq + a2 * u;
-        const auto low = ic2eq + a2 * ic1eq + a3 * u;
-        ic1eq = 2.0 * band - ic1eq;
-        ic2eq = 2.0 * low - ic2eq;
-        data[i] = (float) ((m1 * band + m0 * x) + m2 * low);
-    }
-
-    flushTinyState (ic1eq);
-    flushTinyState (ic2eq);
-    state.ic1eq = ic1eq;
-    state.ic2eq = ic2eq;
 }
 
 template class SVFilter<SVLowPass>;

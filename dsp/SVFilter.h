@@ -2,6 +2,7 @@
 
 #include "Filter.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace TQR
@@ -23,29 +24,29 @@ struct SVFilterState
 };
 
 /**
-        The state-variable filter stage: a two-integrator loop with trapezoidal integration
-        (the topology of an analogue state-variable filter, solved implicitly per sample so that
-        it stays stable and free of delay-free-loop error up to Nyquist), computed in double
-        precision. Its low, band and high outputs are mixed into low-pass, band-pass, high-pass,
-        peak, bell and shelving responses.
+    The state-variable filter stage: a two-integrator loop with trapezoidal integration
+    (the topology of an analogue state-variable filter, solved implicitly per sample so that
+    it stays stable and free of delay-free-loop error up to Nyquist), computed in double
+    precision. Its low, band and high outputs are mixed into low-pass, band-pass, high-pass,
+    peak, bell and shelving responses.
 
-        The integrator gain is prewarped with tanh (pi f / sr) rather than the tangent, which
-        keeps g below 1 near Nyquist; the designs this product uses sit far below Nyquist, where
-        the two agree.
+    The integrator gain is prewarped with tanh (pi f / sr) rather than the tangent, which
+    keeps g below 1 near Nyquist; the designs this product uses sit far below Nyquist, where
+    the two agree.
 
-        This is the body every SVFilter instance shares; the design is picked at run time from
-        `type`.
-    */
+    This is the body every SVFilter instance shares; the design is picked at run time from
+    `type`.
+*/
 class SVFilterBase : public Filter
 {
 public:
     /** Integrator states smaller than this are set to 0 at the end of each block, so that a
-            stage decaying in silence never runs on subnormal numbers (which cost many times the
-            normal work on x86). It is hundreds of dB below any signal the product carries. */
+        stage decaying in silence never runs on subnormal numbers (which cost many times the
+        normal work on x86). It is hundreds of dB below any signal the product carries. */
     static constexpr double stateFloor = 1.0e-20;
 
     /** The coefficients of a design at a sample rate, with both integrators at 0. SVNone
-            and numbers outside 9 ... 16 give all-zero coefficients: the stage outputs silence. */
+        and numbers outside 9 ... 16 give all-zero coefficients: the stage outputs silence. */
     static SVFilterState design (int type, double frequency, double q, double gain, double sampleRate) noexcept;
 
     /** Designs the stage for the rate and gives every channel new state at rest. */
@@ -57,7 +58,7 @@ public:
     using Effect::process;
 
     /** Filters one channel's block in place. Does nothing for numSamples below 1 or a
-            channel without state (not prepared, released, or out of range). */
+        channel without state (not prepared, released, or out of range). */
     void process (float* data, int numSamples, int channel) override;
 
     /** Number of channels that have state (0 until prepared and after release()). */
@@ -66,21 +67,34 @@ public:
     /** The state of a channel, or nullptr when it has none. */
     const SVFilterState* getChannelState (int channel) const noexcept;
 
-    /** Runs a block through one channel's state, in place; the shared inner loop. */
+    /** Runs a block through one channel's state, in place. */
     static void processBlock (SVFilterState& state, float* data, int numSamples) noexcept;
+
+    /** Runs a block in place through several stages' states in a row (states[0] first). The
+        result is the same, bit for bit, as calling processBlock() for each state in turn, but
+        the stages are interleaved sample by sample, which lets their feedback loops run side
+        by side, which is faster for a chain of stages. */
+    static void processChain (SVFilterState* const* states, int numStates, float* data, int numSamples) noexcept;
 
 protected:
     SVFilterBase (FilterTypeValues designType, double designFrequency, double designQ, double designGain) noexcept;
 
 private:
+    friend class FilterCascade;
+
+    SVFilterState* stateFor (int channel) noexcept
+    {
+        return channel >= 0 && channel < (int) channelStates.size() ? &channelStates[(std::size_t) channel] : nullptr;
+    }
+
     std::vector<SVFilterState> channelStates;
 };
 
 /**
-        A state-variable stage of one design, 9 (SVLowPass) to 16 (SVHighShelf); see
-        SVFilterBase for the model. All instances share one body; the template parameter only
-        fixes the stage's `type`.
-    */
+    A state-variable stage of one design, 9 (SVLowPass) to 16 (SVHighShelf); see
+    SVFilterBase for the model. All instances share one body; the template parameter only
+    fixes the stage's `type`.
+*/
 template <FilterTypeValues designType>
 class SVFilter final : public SVFilterBase
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -105,6 +107,82 @@ TEST (FilterCascade, StateVariableStagesRunBeforeBiquadStages)
 
     cascade.process (y.data(), (int) y.size(), 0);
     EXPECT_EQ (y, kindOrder);
+}
+
+// The cascade runs its state-variable stages interleaved, several per pass over the block; the
+// result must equal running each stage over the whole block in turn, bit for bit, for chains
+// longer than one pass, with silent stages and stages that have no state among them.
+TEST (FilterCascade, InterleavedStagesMatchStageByStageProcessing)
+{
+    struct StageDesign
+    {
+        TQR::FilterTypeValues type;
+        double frequency, q, gain;
+    };
+
+    const StageDesign chain[] = {
+        { TQR::SVHighPass, 9.5, 0.796, 1.0 },
+        { TQR::SVBell, 22.5, 5.0, 0.9931160484209338 },
+        { TQR::SVBell, 40.0, 0.7, 1.0069316688518042 },
+        { TQR::SVBell, 230.0, 0.3, 0.9959785837251127 },
+        { TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234 },
+        { TQR::SVHighShelf, 8000.0, 0.7, 1.5 },
+        { TQR::SVPeak, 3000.0, 2.0, 1.0 },
+        { TQR::SVLowPass, 15000.0, 0.6, 1.0 },
+        { TQR::SVBandPass, 500.0, 0.5, 1.0 },
+        { TQR::SVBell, 1000.0, 1.0, 0.5 },
+    };
+
+    constexpr double sr = 96000.0;
+
+    for (int stages = 1; stages <= (int) std::size (chain); ++stages)
+    {
+        TQR::FilterCascade cascade;
+        std::vector<std::unique_ptr<TQR::FilterCascade>> singles;
+
+        for (int i = 0; i < stages; ++i)
+        {
+            const auto& d = chain[i];
+            cascade.addStage (d.type, d.frequency, d.q, d.gain);
+            singles.push_back (std::make_unique<TQR::FilterCascade>());
+            singles.back()->addStage (d.type, d.frequency, d.q, d.gain);
+            singles.back()->prepare (sr, 2);
+        }
+
+        cascade.prepare (sr, 2);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            const auto x = noise (333, 2.0f, (unsigned) (stages * 10 + block));
+            auto fused = x, separate = x;
+
+            cascade.process (fused.data(), (int) x.size(), 1);
+
+            for (auto& single : singles)
+                single->process (separate.data(), (int) x.size(), 1);
+
+            ASSERT_EQ (fused, separate) << stages << " stages, block " << block;
+        }
+    }
+
+    // A silent stage in the middle silences everything before it; a stage added after the
+    // prepare has no state yet and passes the block.
+    TQR::FilterCascade withGaps;
+    withGaps.addStage (TQR::SVBell, 1000.0, 1.0, 4.0);
+    withGaps.addStage (TQR::SVNone, 1000.0, 1.0, 1.0);
+    withGaps.addStage (TQR::SVBell, 1000.0, 1.0, 4.0);
+    withGaps.prepare (sr, 1);
+    withGaps.addStage (TQR::SVLowPass, 100.0, 1.0, 1.0);
+
+    TQR::FilterCascade after;
+    after.addStage (TQR::SVBell, 1000.0, 1.0, 4.0);
+    after.prepare (sr, 1);
+
+    auto y = noise (512);
+    auto expected = std::vector<float> (512, 0.0f);
+    withGaps.process (y.data(), 512, 0);
+    after.process (expected.data(), 512, 0);
+    EXPECT_EQ (y, expected);
 }
 
 TEST (FilterCascade, PrepareAgainClearsEveryStage)

@@ -56,8 +56,8 @@ inline Complex biquadResponse (const TQR::IIRFilter::Coefficients& c, double ome
 }
 
 /** The response of a trapezoidal state-variable filter at omega: its analogue prototype
-        (m0 (s^2 + k s + 1) + m1 s + m2) / (s^2 + k s + 1) with the integrators mapped by the
-        bilinear transform, s = j tan (omega / 2) / g. */
+    (m0 (s^2 + k s + 1) + m1 s + m2) / (s^2 + k s + 1) with the integrators mapped by the
+    bilinear transform, s = j tan (omega / 2) / g. */
 inline Complex stateVariableResponse (const TQR::SVFilterState& s, double omega)
 {
     if (s.type == TQR::SVNone)
