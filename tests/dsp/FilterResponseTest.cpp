@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 using namespace FilterTestSupport;
@@ -54,6 +55,12 @@ const Design designs[] = {
     { "SideChainShelf5k", TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234, 0.02 },
     { "SideChainLowShelf", TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234, 0.5 },
 };
+
+void PrintTo (const Design& design, std::ostream* os)
+{
+    *os << design.name << " (type " << (int) design.type << ", " << design.frequency << " Hz, q " << design.q
+        << ", gain " << design.gain << ")";
+}
 
 const double rates[] = { 44100.0, 48000.0, 96000.0, 768000.0 };
 
