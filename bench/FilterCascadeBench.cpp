@@ -1,8 +1,9 @@
 // Cost of the filter cascades the compressor model runs on every block: the colour equaliser
 // (four state-variable stages and two biquad high shelves) on each channel, and the limiter's
-// side-chain equaliser (one of each). Reported as nanoseconds per sample and channel, beside
-// two baselines measured the same way: the block copy every case includes, and a single
-// framework biquad.
+// side-chain equaliser (one of each). Reported as time per sample and channel
+// ("per_sample_channel"), beside baselines measured the same way: the block copy every case
+// includes, a single framework biquad, a single state-variable stage, and the colour equaliser
+// with its stages run one after the other.
 //
 // Run: build/release/bench/FilterCascadeBench
 
@@ -118,6 +119,28 @@ static void BM_ColourEqualiser (benchmark::State& state)
                { cascade.process (data, blockSize, channel); });
 }
 BENCHMARK (BM_ColourEqualiser)->Arg (48000)->Arg (768000);
+
+// The same six stages run one after the other over the whole block, each as its own cascade:
+// what the colour equaliser costs without the interleaving of its state-variable stages.
+static void BM_ColourEqualiserStageByStage (benchmark::State& state)
+{
+    TQR::FilterCascade stages[6];
+    stages[0].addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
+    stages[1].addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
+    stages[2].addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
+    stages[3].addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
+    stages[4].addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+    stages[5].addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+
+    for (auto& stage : stages)
+        stage.prepare (48000.0, 2);
+
+    runBlocks (state, 2, [&] (float* data, int channel)
+               {
+                   for (auto& stage : stages)
+                       stage.process (data, blockSize, channel); });
+}
+BENCHMARK (BM_ColourEqualiserStageByStage);
 
 static void BM_LimiterSideChainEqualiser (benchmark::State& state)
 {
