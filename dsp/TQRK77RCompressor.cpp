@@ -1,0 +1,590 @@
+#include "TQRK77RCompressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Capacitors and fixed resistances of the detector networks.
+constexpr double holdCapacitance = 22.0e-6;
+constexpr double trackerCapacitance = 125.0e-6;
+constexpr double preDetectorCapacitance = 1.0e-9;
+constexpr double compressorCapResistance = 82000.0;
+constexpr double limiterCapResistance = 18000.0;
+constexpr double trackerLeakResistance = 68000.0;
+constexpr double preDetectorDischargeResistance = 39000.0;
+constexpr double preDetectorChargeResistance = 600.0;
+
+// Recovery resistances by recovery index; the last one of each is the automatic recovery.
+constexpr double compressorRecoveryResistances[] = { 8200.0, 39000.0, 82000.0, 180000.0, 3900.0 };
+constexpr int compressorAutoRecoveryIndex = 4;
+constexpr double limiterRecoveryResistances[] = { 8200.0, 18000.0, 82000.0, 3900.0 };
+constexpr int limiterAutoRecoveryIndex = 3;
+
+// Attack resistances of the Slow (1) and Fast (2) modes.
+constexpr double compressorSlowAttack = 1400.0;
+constexpr double compressorFastAttack = 270.0;
+constexpr double limiterSlowAttack = 447.0;
+constexpr double limiterFastAttack = 47.0;
+
+// The limiter's pre-detector: amplification of its side chain, the level it is referred to,
+// the supply rail it cannot exceed, and the diode drop before the hold capacitor.
+constexpr double preDetectorGain = 200.0;
+constexpr double preDetectorOffset = 3.7;
+constexpr double preDetectorRail = 20.5;
+constexpr double diodeDrop = 0.6;
+
+constexpr double rampSeconds = 0.1;
+constexpr double referenceRate = 48000.0;
+constexpr int referenceMaxBlockSize = 4096;
+
+double decibelFactor (double decibels) noexcept
+{
+    return OrvaneK77RData::factorFromDecibels (decibels);
+}
+
+// Whole-row arithmetic of the block preparation, in single precision.
+void clearRow (float* row, int numSamples) noexcept
+{
+    std::fill (row, row + numSamples, 0.0f);
+}
+
+void addRow (float* destination, const float* source, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = destination[i] + source[i];
+}
+
+void scaleRow (float* row, float gain, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        row[i] = row[i] * gain;
+}
+
+void absRow (float* row, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        row[i] = std::abs (row[i]);
+}
+
+void copyRow (float* destination, const float* source, int numSamples) noexcept
+{
+    std::copy (source, source + numSamples, destination);
+}
+
+void flushTiny (double& value) noexcept
+{
+    if (std::abs (value) < TQRK77RCompressor::stateFloor)
+        value = 0.0;
+}
+} // namespace
+
+struct TQRK77RCompressor::Rows
+{
+    float* equalised; // numChannels rows, one per main channel
+    int stride;
+    float* compressorSideChain;
+    float* limiterSideChain;
+    float* drive;
+    float* mix;
+
+    float* channel (int c) const noexcept { return equalised + (size_t) c * (size_t) stride; }
+};
+
+int TQRK77RCompressor::defaultMaxBlockSize (double rate) noexcept
+{
+    const auto ratio = rate > referenceRate ? rate / referenceRate : 1.0;
+    const auto samples = std::ceil ((double) referenceMaxBlockSize * ratio);
+
+    // NaN and absurd rates get the reference size.
+    if (! (samples >= 1.0 && samples <= (double) (1 << 24)))
+        return referenceMaxBlockSize;
+
+    return (int) samples;
+}
+
+TQRK77RCompressor::TQRK77RCompressor()
+    : ratioTable (*RatioTable::forRatioIndex (0)),
+      makeUpGain (decibelFactor (4.0)),
+      thresholdGain (decibelFactor (24.0)),
+      limitLevelGain (decibelFactor (23.0))
+{
+    restGain = (double) bridgeTable.lookup ((float) restVoltage);
+
+    const auto initialiseStage = [] (RCStage& stage, double capacitance, double resistance, double start)
+    {
+        stage.capacitance = capacitance;
+        stage.resistance = resistance;
+        stage.setSampleRate (44100.0, start);
+    };
+
+    initialiseStage (compressorCap, holdCapacitance, compressorCapResistance, restVoltage);
+    initialiseStage (compressorAutoCap, trackerCapacitance, trackerLeakResistance, 0.0);
+    initialiseStage (limiterCap, holdCapacitance, limiterCapResistance, restVoltage);
+    initialiseStage (limiterAutoCap, trackerCapacitance, trackerLeakResistance, 0.0);
+    initialiseStage (limiterPreCap, preDetectorCapacitance, preDetectorDischargeResistance, 0.0);
+
+    computeCoefficients();
+
+    const auto driveTarget = decibelFactor (30.0);
+    driveRamp = LinearRamp { 100, 100, 0.0, driveTarget, driveTarget / 100.0 };
+    mixRamp = LinearRamp { 100, 100, 0.0, 1.0, 0.01 };
+}
+
+TQRK77RCompressor::~TQRK77RCompressor() = default;
+
+void TQRK77RCompressor::computeCoefficients()
+{
+    compAttackCoef = compressorCap.coefficientFor (compAttackResistor);
+    compReleaseCoef = compressorCap.coefficientFor (compReleaseResistor);
+    limAttackCoef = limiterCap.coefficientFor (limAttackResistor);
+    limReleaseCoef = limiterCap.coefficientFor (limReleaseResistor);
+    leakCoef = limiterAutoCap.coefficientFor (trackerLeakResistance);
+    preChargeCoef = limiterPreCap.coefficientFor (preDetectorChargeResistance);
+}
+
+void TQRK77RCompressor::prepareToPlay (double newSampleRate, int newNumChannels, int maxBlockSize)
+{
+    sampleRate = newSampleRate;
+    numChannels = std::max (0, newNumChannels);
+
+    if ((size_t) numChannels != channelMeters.size())
+    {
+        channelMeters.assign ((size_t) numChannels, ChannelGainMeter {});
+
+        for (auto& meter : channelMeters)
+            meter.value = restGain;
+    }
+
+    for (auto& meter : channelMeters)
+        meter.setSampleRate (sampleRate);
+
+    // Gains: -0.06, +0.06, -0.035, -0.4 and -0.2 dB.
+    colourEQ.clear();
+    colourEQ.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
+    colourEQ.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
+    colourEQ.addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
+    colourEQ.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
+    colourEQ.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+    colourEQ.addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+    colourEQ.prepare (sampleRate, numChannels + 1);
+
+    for (auto* stage : { &compressorCap, &compressorAutoCap, &limiterCap, &limiterAutoCap, &limiterPreCap })
+        stage->setSampleRate (sampleRate, 0.0);
+
+    computeCoefficients();
+
+    // Both shelves at -0.5 dB.
+    limiterSideChainEQ.clear();
+    limiterSideChainEQ.addStage (TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234);
+    limiterSideChainEQ.addStage (TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234);
+    limiterSideChainEQ.prepare (sampleRate, 1);
+
+    // A preparation starts the side chains from silence too, so that the same input after the
+    // same preparation always gives the same output.
+    compressorHPF.reset();
+    limiterHPF.reset();
+    updateHPF (lastHpfFrequency);
+
+    lastGain = 1.0;
+
+    driveRamp.snap (sampleRate);
+    mixRamp.snap (sampleRate);
+
+    reserveBlock (maxBlockSize > 0 ? maxBlockSize : defaultMaxBlockSize (sampleRate));
+}
+
+void TQRK77RCompressor::reserveBlock (int maxBlockSize)
+{
+    // Rows start on 64-byte boundaries relative to the first one.
+    const auto stride = (maxBlockSize + 15) & ~15;
+    const auto size = (size_t) (numChannels + 4) * (size_t) stride;
+
+    if (size > workSpace.size())
+        workSpace.resize (size);
+
+    rowStride = stride;
+}
+
+void TQRK77RCompressor::update (OrvaneK77RData settings)
+{
+    limiterOn = settings.limitMode != 0;
+    compressorOn = settings.compressMode != 0;
+
+    if (settings.limitMode == 2)
+        limAttackResistor = limiterFastAttack;
+    else if (settings.limitMode == 1)
+        limAttackResistor = limiterSlowAttack;
+
+    if (settings.limitRecoveryIndex >= 0 && settings.limitRecoveryIndex <= limiterAutoRecoveryIndex)
+        limReleaseResistor = limiterRecoveryResistances[settings.limitRecoveryIndex];
+
+    limAutoRelease = settings.limitRecoveryIndex == limiterAutoRecoveryIndex;
+
+    if (settings.compressMode == 2)
+        compAttackResistor = compressorFastAttack;
+    else if (settings.compressMode == 1)
+        compAttackResistor = compressorSlowAttack;
+
+    if (settings.compRecoveryIndex >= 0 && settings.compRecoveryIndex <= compressorAutoRecoveryIndex)
+        compReleaseResistor = compressorRecoveryResistances[settings.compRecoveryIndex];
+
+    compAutoRelease = settings.compRecoveryIndex == compressorAutoRecoveryIndex;
+
+    compAttackCoef = compressorCap.coefficientFor (compAttackResistor);
+    compReleaseCoef = compressorCap.coefficientFor (compReleaseResistor);
+    limAttackCoef = limiterCap.coefficientFor (limAttackResistor);
+    limReleaseCoef = limiterCap.coefficientFor (limReleaseResistor);
+
+    // The make-up gain acts only while the compressor is on.
+    const auto driveDb = compressorOn ? ((settings.gainDb + 19.0) - 20.0) + 31.0 : 30.0;
+    driveRamp.setTarget (decibelFactor (driveDb));
+
+    thresholdGain = decibelFactor (20.0 - settings.thresholdDb);
+    limitLevelGain = decibelFactor ((15.0 - settings.limitLevelDb) - 0.76);
+
+    if (const auto* table = RatioTable::forRatioIndex (settings.ratioIndex))
+        ratioTable = *table;
+
+    mixRamp.setTarget (settings.mixAmount);
+
+    if (settings.hpfFrequency != lastHpfFrequency)
+    {
+        updateHPF (settings.hpfFrequency);
+        lastHpfFrequency = settings.hpfFrequency;
+    }
+
+    calibrationGain = settings.calibrationGain;
+}
+
+void TQRK77RCompressor::updateHPF (double frequency)
+{
+    if (frequency >= hpfOnFrequency)
+    {
+        // Second-order Butterworth high-pass by the bilinear transform with prewarping.
+        const auto sqrt2 = std::sqrt (2.0);
+        const auto k = std::tan (juce::MathConstants<double>::pi * frequency / sampleRate);
+        const auto b0 = 1.0 / ((1.0 + sqrt2 * k) + k * k);
+
+        juce::IIRCoefficients section;
+        section.coefficients[0] = (float) b0;
+        section.coefficients[1] = (float) (-2.0 * b0);
+        section.coefficients[2] = (float) b0;
+        section.coefficients[3] = (float) ((2.0 * (k * k - 1.0)) * b0);
+        section.coefficients[4] = (float) (((1.0 - sqrt2 * k) + k * k) * b0);
+
+        compressorHPF.setCoefficients (section);
+        limiterHPF.setCoefficients (section);
+    }
+    else
+    {
+        compressorHPF.makeInactive();
+        limiterHPF.makeInactive();
+    }
+}
+
+void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, int n, int numExternal)
+{
+    const int numMain = numChannels;
+    auto* const compressorSideChain = rows.compressorSideChain;
+    auto* const limiterSideChain = rows.limiterSideChain;
+
+    driveRamp.run (rows.drive, n);
+    mixRamp.run (rows.mix, n);
+
+    // The compressor's side chain: the external channels at the calibrated level, or the mean
+    // of the main channels as they arrive.
+    clearRow (compressorSideChain, n);
+
+    if (numExternal >= 1)
+    {
+        for (int e = 0; e < numExternal; ++e)
+            addRow (compressorSideChain, channels[numMain + e], n);
+
+        scaleRow (compressorSideChain, (float) (calibrationGain / (double) numExternal), n);
+    }
+    else
+    {
+        for (int c = 0; c < numMain; ++c)
+            addRow (compressorSideChain, channels[c], n);
+
+        scaleRow (compressorSideChain, (float) (1.0 / (double) numMain), n);
+    }
+
+    for (int c = 0; c < numMain; ++c)
+    {
+        copyRow (rows.channel (c), channels[c], n);
+        colourEQ.process (rows.channel (c), n, c);
+    }
+
+    // The limiter's side chain: the same external sum through the colour equaliser's extra
+    // channel, or the mean of the equalised main channels.
+    if (numExternal >= 1)
+    {
+        // Formed exactly as the compressor's was, so a copy gives the same values.
+        copyRow (limiterSideChain, compressorSideChain, n);
+        colourEQ.process (limiterSideChain, n, numMain);
+    }
+    else
+    {
+        clearRow (limiterSideChain, n);
+
+        for (int c = 0; c < numMain; ++c)
+            addRow (limiterSideChain, rows.channel (c), n);
+
+        scaleRow (limiterSideChain, (float) (1.0 / (double) numMain), n);
+    }
+
+    limiterSideChainEQ.process (limiterSideChain, n, 0);
+
+    if (lastHpfFrequency >= hpfOnFrequency)
+    {
+        compressorHPF.processSamples (compressorSideChain, n);
+        limiterHPF.processSamples (limiterSideChain, n);
+    }
+
+    // Only the limiter rectifies: the compressor's detector responds to the positive
+    // excursions of its side chain alone, negative values lying below its ratio curve.
+    absRow (limiterSideChain, n);
+}
+
+void TQRK77RCompressor::processSamples (float** channels, int numSamples, int numExternalChannels)
+{
+    const int n = numSamples;
+
+    // Without main channels the internal side chains would be an average of nothing.
+    if (n < 1 || (numChannels < 1 && numExternalChannels < 1))
+        return;
+
+    if (n > rowStride)
+        reserveBlock (n); // a block longer than prepareToPlay() was told of
+
+    auto* const base = workSpace.data();
+    const auto stride = (size_t) rowStride;
+    const auto firstSideRow = (size_t) numChannels * stride;
+    const Rows rows { base,
+                      rowStride,
+                      base + firstSideRow,
+                      base + firstSideRow + stride,
+                      base + firstSideRow + 2 * stride,
+                      base + firstSideRow + 3 * stride };
+
+    prepareSideChains (channels, rows, n, numExternalChannels);
+
+    if (compressorOn && limiterOn)
+        runCircuit<true, true> (channels, rows, n);
+    else if (compressorOn)
+        runCircuit<true, false> (channels, rows, n);
+    else if (limiterOn)
+        runCircuit<false, true> (channels, rows, n);
+    else
+        runCircuit<false, false> (channels, rows, n);
+
+    flushTinyState();
+}
+
+template <bool compressorActive, bool limiterActive>
+void TQRK77RCompressor::runCircuit (float** channels, const Rows& rows, int n) noexcept
+{
+    const int numMain = numChannels;
+    const float* const compressorSideChain = rows.compressorSideChain;
+    const float* const limiterSideChain = rows.limiterSideChain;
+    const float* const driveRow = rows.drive;
+    const float* const mixRow = rows.mix;
+
+    const double v0 = restVoltage;
+    const double compAttack = compAttackCoef;
+    const double compRelease = compReleaseCoef;
+    const double limAttack = limAttackCoef;
+    const double limRelease = limReleaseCoef;
+    const double leak = leakCoef;
+    const double preCharge = preChargeCoef;
+    const double preDischarge = limiterPreCap.coefficient;
+    const double compTrack = compressorAutoCap.coefficientFor (compReleaseResistor);
+    const double limTrack = limiterAutoCap.coefficientFor (limReleaseResistor);
+    const bool compAuto = compAutoRelease;
+    const bool limAuto = limAutoRelease;
+    const double threshold = thresholdGain;
+    const double limitLevel = limitLevelGain;
+    const double makeUp = makeUpGain;
+    const RatioTable ratio = ratioTable;
+    const TQRDiodeBridgeLUT& bridge = bridgeTable;
+
+    double s1 = compressorCap.state;
+    double s2 = compressorAutoCap.state;
+    double s3 = limiterCap.state;
+    double s4 = limiterAutoCap.state;
+    double s5 = limiterPreCap.state;
+    double gain = lastGain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = (double) compressorSideChain[i];
+        const double b = (double) limiterSideChain[i];
+        const double drive = (double) driveRow[i];
+        const double mix = (double) mixRow[i];
+
+        double s1Charged = s1;
+        double s3Charged = s3;
+        double s5Charged = s5;
+        double g;
+
+        if constexpr (! compressorActive && ! limiterActive)
+        {
+            g = (double) bridge.lookup ((float) std::max (s1, s3));
+        }
+        else
+        {
+            double guess = gain;
+
+            for (int pass = 1;; ++pass)
+            {
+                if constexpr (limiterActive)
+                {
+                    const double v = std::min (preDetectorRail, ((drive * (b * guess)) * limitLevel - preDetectorOffset) * preDetectorGain);
+                    s5Charged = s5 + (v - s5) * preCharge;
+                    const double w = std::max (0.0, s5Charged - diodeDrop);
+                    s3Charged = w > s3 ? s3 + (w - s3) * limAttack : s3;
+                }
+
+                if constexpr (compressorActive)
+                {
+                    const float y = (float) ((a * guess) * threshold);
+                    const double t = (double) ratio.lookup (y);
+                    s1Charged = t > s1 ? s1 + (t - s1) * compAttack : s1;
+                }
+
+                g = (double) bridge.lookup ((float) std::max (s1Charged, s3Charged));
+
+                if (pass == maxSolvePasses || ! (std::abs (g - guess) >= solveTolerance))
+                    break;
+
+                guess = g;
+            }
+        }
+
+        gain = g;
+
+        double s3Next, s4Next;
+
+        if (limAuto)
+        {
+            s3Next = s3Charged + ((s4 + v0) - s3) * limRelease;
+            s4Next = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
+        }
+        else
+        {
+            s3Next = s3Charged + (v0 - s3) * limRelease;
+            s4Next = s4 - s4 * leak;
+        }
+
+        double s1Next, s2Next;
+
+        if (compAuto)
+        {
+            s1Next = s1Charged + ((s2 + v0) - s1) * compRelease;
+            s2Next = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
+        }
+        else
+        {
+            s1Next = s1Charged + (v0 - s1) * compRelease;
+            s2Next = s2 - s2 * leak;
+        }
+
+        s5 = s5Charged - s5 * preDischarge;
+        s1 = s1Next;
+        s2 = s2Next;
+        s3 = s3Next;
+        s4 = s4Next;
+
+        const double dry = 1.0 - mix;
+
+        for (int c = 0; c < numMain; ++c)
+        {
+            auto& meter = channelMeters[(size_t) c];
+            meter.value = meter.inCoef * g + meter.keepCoef * meter.value;
+
+            const double x = (double) rows.channel (c)[i];
+            channels[c][i] = (float) (dry * x + ((drive * (g * x)) * makeUp) * mix);
+        }
+    }
+
+    compressorCap.state = s1;
+    compressorAutoCap.state = s2;
+    limiterCap.state = s3;
+    limiterAutoCap.state = s4;
+    limiterPreCap.state = s5;
+    lastGain = gain;
+}
+
+void TQRK77RCompressor::processSamplesBypassed (float**, int numSamples)
+{
+    const double v0 = restVoltage;
+    const double compRelease = compReleaseCoef;
+    const double limRelease = limReleaseCoef;
+    const double leak = leakCoef;
+    const double preDischarge = limiterPreCap.coefficient;
+    const double compTrack = compressorAutoCap.coefficientFor (compReleaseResistor);
+    const double limTrack = limiterAutoCap.coefficientFor (limReleaseResistor);
+
+    double s1 = compressorCap.state;
+    double s2 = compressorAutoCap.state;
+    double s3 = limiterCap.state;
+    double s4 = limiterAutoCap.state;
+    double s5 = limiterPreCap.state;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double s3Next, s4Next;
+
+        if (limAutoRelease)
+        {
+            s3Next = s3 + ((s4 + v0) - s3) * limRelease;
+            s4Next = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
+        }
+        else
+        {
+            s3Next = s3 + (v0 - s3) * limRelease;
+            s4Next = s4 - s4 * leak;
+        }
+
+        double s1Next, s2Next;
+
+        if (compAutoRelease)
+        {
+            s1Next = s1 + ((s2 + v0) - s1) * compRelease;
+            s2Next = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
+        }
+        else
+        {
+            s1Next = s1 + (v0 - s1) * compRelease;
+            s2Next = s2 - s2 * leak;
+        }
+
+        s3 = s3Next;
+        s4 = s4Next;
+        s1 = s1Next;
+        s2 = s2Next;
+        s5 = s5 - s5 * preDischarge;
+
+        const double g = (double) bridgeTable.lookup ((float) std::max (s1, s3));
+
+        for (auto& meter : channelMeters)
+            meter.value = meter.inCoef * g + meter.keepCoef * meter.value;
+    }
+
+    compressorCap.state = s1;
+    compressorAutoCap.state = s2;
+    limiterCap.state = s3;
+    limiterAutoCap.state = s4;
+    limiterPreCap.state = s5;
+
+    flushTinyState();
+}
+
+void TQRK77RCompressor::flushTinyState() noexcept
+{
+    flushTiny (compressorAutoCap.state);
+    flushTiny (limiterAutoCap.state);
+    flushTiny (limiterPreCap.state);
+}

@@ -1,0 +1,224 @@
+#pragma once
+
+// A slow, literal rendering of the circuit model's block processing, kept beside the tests to
+// check the optimised TQRK77RCompressor::processSamples against, bit for bit. It works on the
+// members of a prepared and updated model (its filters, ramps, capacitors and coefficients) and
+// does everything in the most obvious way: fresh rows per call, one operation at a time, every
+// coefficient asked of its capacitor on every sample, all six solve passes written out.
+
+#include "TQRK77RCompressor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace CompressorReference
+{
+inline double bridge (const TQRK77RCompressor& model, double voltage)
+{
+    return (double) model.bridgeTable.lookup ((float) voltage);
+}
+
+inline void processSamples (TQRK77RCompressor& m, float** channels, int n, int e)
+{
+    const int numMain = m.numChannels;
+    std::vector<std::vector<float>> rows ((size_t) numMain + 4, std::vector<float> ((size_t) std::max (n, 0)));
+    auto& A = rows[(size_t) numMain];
+    auto& B = rows[(size_t) numMain + 1];
+    auto& F = rows[(size_t) numMain + 2];
+    auto& M = rows[(size_t) numMain + 3];
+
+    // Block preparation.
+    m.driveRamp.run (F.data(), n);
+    m.mixRamp.run (M.data(), n);
+
+    std::fill (A.begin(), A.end(), 0.0f);
+
+    if (e >= 1)
+    {
+        for (int j = 0; j < e; ++j)
+            for (int i = 0; i < n; ++i)
+                A[(size_t) i] = A[(size_t) i] + channels[numMain + j][i];
+
+        const auto scale = (float) (m.calibrationGain / (double) e);
+
+        for (int i = 0; i < n; ++i)
+            A[(size_t) i] = A[(size_t) i] * scale;
+    }
+    else
+    {
+        for (int c = 0; c < numMain; ++c)
+            for (int i = 0; i < n; ++i)
+                A[(size_t) i] = A[(size_t) i] + channels[c][i];
+
+        const auto scale = (float) (1.0 / (double) numMain);
+
+        for (int i = 0; i < n; ++i)
+            A[(size_t) i] = A[(size_t) i] * scale;
+    }
+
+    for (int c = 0; c < numMain; ++c)
+    {
+        std::copy (channels[c], channels[c] + n, rows[(size_t) c].begin());
+        m.colourEQ.process (rows[(size_t) c].data(), n, c);
+    }
+
+    std::fill (B.begin(), B.end(), 0.0f);
+
+    if (e >= 1)
+    {
+        for (int j = 0; j < e; ++j)
+            for (int i = 0; i < n; ++i)
+                B[(size_t) i] = B[(size_t) i] + channels[numMain + j][i];
+
+        const auto scale = (float) (m.calibrationGain / (double) e);
+
+        for (int i = 0; i < n; ++i)
+            B[(size_t) i] = B[(size_t) i] * scale;
+
+        m.colourEQ.process (B.data(), n, numMain);
+    }
+    else
+    {
+        for (int c = 0; c < numMain; ++c)
+            for (int i = 0; i < n; ++i)
+                B[(size_t) i] = B[(size_t) i] + rows[(size_t) c][(size_t) i];
+
+        const auto scale = (float) (1.0 / (double) numMain);
+
+        for (int i = 0; i < n; ++i)
+            B[(size_t) i] = B[(size_t) i] * scale;
+    }
+
+    m.limiterSideChainEQ.process (B.data(), n, 0);
+
+    if (m.lastHpfFrequency >= 20.01)
+    {
+        m.compressorHPF.processSamples (A.data(), n);
+        m.limiterHPF.processSamples (B.data(), n);
+    }
+
+    for (int i = 0; i < n; ++i)
+        B[(size_t) i] = std::abs (B[(size_t) i]);
+
+    // The per-sample loop.
+    const double V0 = m.restVoltage;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = (double) A[(size_t) i];
+        const double b = (double) B[(size_t) i];
+        const double drive = (double) F[(size_t) i];
+        const double mix = (double) M[(size_t) i];
+
+        const double s1 = m.compressorCap.state;
+        const double s2 = m.compressorAutoCap.state;
+        const double s3 = m.limiterCap.state;
+        const double s4 = m.limiterAutoCap.state;
+        const double s5 = m.limiterPreCap.state;
+
+        double s1p = s1, s3p = s3, s5p = s5;
+        double g = 0.0;
+
+        if (! m.compressorOn && ! m.limiterOn)
+        {
+            g = bridge (m, std::max (s1, s3));
+        }
+        else
+        {
+            double p = m.lastGain;
+
+            for (int pass = 1; pass <= 6; ++pass)
+            {
+                if (m.limiterOn)
+                {
+                    const double v = std::min (20.5, ((drive * (b * p)) * m.limitLevelGain - 3.7) * 200.0);
+                    s5p = s5 + (v - s5) * m.preChargeCoef;
+                    const double w = std::max (0.0, s5p - 0.6);
+
+                    if (w > s3)
+                        s3p = s3 + (w - s3) * m.limAttackCoef;
+                    else
+                        s3p = s3;
+                }
+                else
+                {
+                    s5p = s5;
+                    s3p = s3;
+                }
+
+                if (m.compressorOn)
+                {
+                    const float y = (float) ((a * p) * m.thresholdGain);
+                    const double t = (double) m.ratioTable.lookup (y);
+
+                    if (t > s1)
+                        s1p = s1 + (t - s1) * m.compAttackCoef;
+                    else
+                        s1p = s1;
+                }
+                else
+                {
+                    s1p = s1;
+                }
+
+                g = bridge (m, std::max (s1p, s3p));
+
+                if (pass == 6)
+                    break;
+
+                if (! (std::abs (g - p) >= 1.0e-8)) // below 1e-8, or not a number
+                    break;
+
+                p = g;
+            }
+        }
+
+        m.lastGain = g;
+
+        double s3pp, s4p;
+
+        if (m.limAutoRelease)
+        {
+            s3pp = s3p + (s4 + V0 - s3) * m.limReleaseCoef;
+            const double k4 = m.limiterAutoCap.coefficientFor (m.limReleaseResistor);
+            s4p = s4 + ((s3 - V0) - s4) * k4 - s4 * m.leakCoef;
+        }
+        else
+        {
+            s3pp = s3p + (V0 - s3) * m.limReleaseCoef;
+            s4p = s4 - s4 * m.leakCoef;
+        }
+
+        double s1pp, s2p;
+
+        if (m.compAutoRelease)
+        {
+            s1pp = s1p + (s2 + V0 - s1) * m.compReleaseCoef;
+            const double k2 = m.compressorAutoCap.coefficientFor (m.compReleaseResistor);
+            s2p = s2 + ((s1 - V0) - s2) * k2 - s2 * m.leakCoef;
+        }
+        else
+        {
+            s1pp = s1p + (V0 - s1) * m.compReleaseCoef;
+            s2p = s2 - s2 * m.leakCoef;
+        }
+
+        m.limiterCap.state = s3pp;
+        m.limiterAutoCap.state = s4p;
+        m.compressorCap.state = s1pp;
+        m.compressorAutoCap.state = s2p;
+        m.limiterPreCap.state = s5p - s5 * m.limiterPreCap.coefficient;
+
+        for (int c = 0; c < numMain; ++c)
+        {
+            auto& meter = m.channelMeters[(size_t) c];
+            meter.value = meter.inCoef * g + meter.keepCoef * meter.value;
+
+            const double x = (double) rows[(size_t) c][(size_t) i];
+            const double out = (1.0 - mix) * x + ((drive * (g * x)) * m.makeUpGain) * mix;
+            channels[c][i] = (float) out;
+        }
+    }
+}
+} // namespace CompressorReference

@@ -1,0 +1,133 @@
+#pragma once
+
+// Signals, settings and small helpers shared by the circuit model's tests.
+
+#include "TQRK77RCompressor.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace CompressorTestSupport
+{
+constexpr double twoPi = 6.283185307179586;
+
+/** Calibration gain for 22 dBu at 0 dBFS: full scale reaches the model as 14.5075. */
+constexpr double calibration = OrvaneK77RData::defaultCalibrationGain;
+
+/** Multi-channel audio, one row per channel. */
+using Channels = std::vector<std::vector<float>>;
+
+/** The "Drums Crush" factory program. */
+inline OrvaneK77RData drumsCrush()
+{
+    OrvaneK77RData settings;
+    settings.mixAmount = 1.0;
+    settings.hpfFrequency = 103.0;
+    settings.limitMode = 1;
+    settings.compressMode = 1;
+    settings.ratioIndex = 2;
+    settings.thresholdDb = -2.0;
+    settings.gainDb = 6.0;
+    settings.compRecoveryIndex = 0;
+    settings.limitLevelDb = 5.5;
+    settings.limitRecoveryIndex = 0;
+    return settings;
+}
+
+/** A record with both detectors off and the side-chain high-pass off. */
+inline OrvaneK77RData detectorsOff()
+{
+    OrvaneK77RData settings;
+    settings.compressMode = 0;
+    settings.limitMode = 0;
+    return settings;
+}
+
+/** Prepares a model as the processor does: prepare, update, then snap both ramps. */
+inline void prepareModel (TQRK77RCompressor& model, double rate, int numChannels, const OrvaneK77RData& settings, int maxBlockSize = 0)
+{
+    model.prepareToPlay (rate, numChannels, maxBlockSize);
+    model.update (settings);
+    model.driveRamp.snap (model.sampleRate);
+    model.mixRamp.snap (model.sampleRate);
+}
+
+/** A drum-like pattern at the given rate: a falling 60 Hz kick decaying in 120 ms on every
+    half second, a noise burst decaying in 60 ms on the off-beats and a quiet noise bed, peaking
+    near `peak` (model units); every channel has its own noise. */
+inline Channels drumPattern (double rate, int numChannels, double seconds, double peak, unsigned seed = 7)
+{
+    const auto length = (size_t) (seconds * rate);
+    Channels rows ((size_t) numChannels, std::vector<float> (length));
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    const auto beat = (size_t) (0.5 * rate);
+
+    for (size_t n = 0; n < length; ++n)
+    {
+        const double sinceKick = (double) (n % beat) / rate;
+        const double sinceSnare = (double) ((n + beat / 2) % beat) / rate;
+        const double kickPhase = twoPi * (45.0 * sinceKick + 0.75 * (1.0 - std::exp (-sinceKick / 0.05)));
+        const double kick = std::exp (-sinceKick / 0.12) * std::sin (kickPhase);
+        const double snareEnvelope = 0.6 * std::exp (-sinceSnare / 0.06);
+
+        for (auto& row : rows)
+            row[n] = (float) (peak * (kick + snareEnvelope * noise (generator) + 0.006 * noise (generator)));
+    }
+
+    return rows;
+}
+
+/** A sine of the given peak and frequency. */
+inline std::vector<float> sine (double rate, double frequency, double peak, size_t length, double phase = 0.0)
+{
+    std::vector<float> x (length);
+
+    for (size_t n = 0; n < length; ++n)
+        x[n] = (float) (peak * std::sin (twoPi * frequency * (double) n / rate + phase));
+
+    return x;
+}
+
+/** Uniform noise of the given peak. */
+inline std::vector<float> noise (size_t length, double peak, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<double> distribution (-peak, peak);
+    std::vector<float> x (length);
+
+    for (auto& sample : x)
+        sample = (float) distribution (generator);
+
+    return x;
+}
+
+/** Pointers to the rows of a set of channels, starting at sample offset. */
+inline std::vector<float*> pointers (Channels& rows, size_t offset = 0)
+{
+    std::vector<float*> result;
+
+    for (auto& row : rows)
+        result.push_back (row.data() + offset);
+
+    return result;
+}
+
+/** Root mean square of x[begin ... end). */
+inline double rms (const std::vector<float>& x, size_t begin, size_t end)
+{
+    double sum = 0.0;
+
+    for (size_t n = begin; n < end; ++n)
+        sum += (double) x[n] * (double) x[n];
+
+    return std::sqrt (sum / (double) (end - begin));
+}
+
+/** Decibels of a factor. */
+inline double decibels (double factor)
+{
+    return 20.0 * std::log10 (factor);
+}
+} // namespace CompressorTestSupport

@@ -1,0 +1,198 @@
+// The optimised block processing of the circuit model against the literal reference in
+// CompressorReference.h: over varied settings, channel counts, side-chain modes, rates and
+// block sizes, with settings changing back and forth while the ramps run, every output sample, every capacitor
+// voltage, the last gain and every meter must agree bit for bit.
+
+#include "CompressorReference.h"
+#include "CompressorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace CompressorTestSupport;
+
+namespace
+{
+struct ReferenceCase
+{
+    std::string name;
+    double rate;
+    int numChannels;
+    int numExternal;
+    OrvaneK77RData settings;
+    OrvaneK77RData laterSettings; // taken up after a third, while processing goes on; the first settings come back after two thirds
+    double peak; // of the drum pattern, in model units
+    std::vector<int> blockSizes; // used in turn
+    int reservedBlockSize; // handed to prepareToPlay (0: the default)
+};
+
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof (double)) == 0;
+}
+
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
+// The model sets tracking and pre-detector voltages below its state floor to 0 at the end of a
+// block, where the reference lets them decay on: the only difference allowed, and one that
+// never reaches the audio.
+bool sameOrFlushed (double optimised, double reference)
+{
+    return sameBits (optimised, reference)
+           || (optimised == 0.0 && std::abs (reference) < TQRK77RCompressor::stateFloor);
+}
+
+void PrintTo (const ReferenceCase& param, std::ostream* os)
+{
+    *os << param.name;
+}
+
+// Every detector at its most sensitive: 6:1 at -20 dBu, Fast attacks, the lowest limit level.
+OrvaneK77RData hardest()
+{
+    OrvaneK77RData s;
+    s.compressMode = 2;
+    s.limitMode = 2;
+    s.ratioIndex = 4;
+    s.thresholdDb = -20.0;
+    s.limitLevelDb = 4.0;
+    s.compRecoveryIndex = 4;
+    s.limitRecoveryIndex = 3;
+    return s;
+}
+
+// Slow 1.5:1 at +10 dBu, the longest recovery, part mix, the highest side-chain high-pass.
+OrvaneK77RData gentle()
+{
+    OrvaneK77RData s;
+    s.compressMode = 1;
+    s.ratioIndex = 0;
+    s.thresholdDb = 10.0;
+    s.compRecoveryIndex = 3;
+    s.mixAmount = 0.4;
+    s.hpfFrequency = 400.0;
+    return s;
+}
+
+OrvaneK77RData limiterOnly()
+{
+    OrvaneK77RData s;
+    s.compressMode = 0;
+    s.limitMode = 2;
+    s.limitRecoveryIndex = 1;
+    s.limitLevelDb = 6.5;
+    return s;
+}
+
+// Drums Crush mixed in parallel with the most make-up, 4:1, automatic limiter recovery and
+// the high-pass off.
+OrvaneK77RData parallel()
+{
+    auto s = drumsCrush();
+    s.mixAmount = 0.5;
+    s.gainDb = 20.0;
+    s.ratioIndex = 3;
+    s.compRecoveryIndex = 2;
+    s.limitRecoveryIndex = 3;
+    s.hpfFrequency = 20.0;
+    return s;
+}
+
+std::vector<ReferenceCase> referenceCases()
+{
+    const auto crush = drumsCrush();
+    const OrvaneK77RData defaults;
+    const auto off = detectorsOff();
+
+    return {
+        { "DrumsCrushStereo", 48000.0, 2, 0, crush, parallel(), 14.5, { 512 }, 0 },
+        { "DrumsCrushOddBlocks", 44100.0, 2, 0, crush, gentle(), 14.5, { 1, 7, 64, 333, 2 }, 0 },
+        { "DefaultsMono", 48000.0, 1, 0, defaults, limiterOnly(), 8.0, { 256, 100 }, 0 },
+        { "HardestHitSixPasses", 48000.0, 2, 0, hardest(), crush, 14.5075, { 512, 31 }, 0 },
+        { "HardestHitOversampled", 768000.0, 2, 0, hardest(), parallel(), 14.5075, { 8192, 1000 }, 0 },
+        { "GentleParallel", 96000.0, 2, 0, gentle(), hardest(), 4.0, { 480 }, 0 },
+        { "LimiterOnly", 48000.0, 2, 0, limiterOnly(), off, 20.0, { 128, 512 }, 0 },
+        { "DetectorsOffThenOn", 48000.0, 2, 0, off, crush, 10.0, { 512 }, 0 },
+        { "ExternalMono", 48000.0, 2, 1, crush, hardest(), 1.0, { 512, 17 }, 0 },
+        { "ExternalStereo", 48000.0, 2, 2, parallel(), limiterOnly(), 1.2, { 300 }, 0 },
+        { "ExternalIntoMono", 88200.0, 1, 2, hardest(), gentle(), 0.7, { 64 }, 0 },
+        { "ThreeChannels", 48000.0, 3, 0, crush, hardest(), 12.0, { 512, 5 }, 0 },
+        { "BlocksLongerThanReserved", 48000.0, 2, 0, crush, parallel(), 14.5, { 100, 3000, 700 }, 128 },
+    };
+}
+
+class CompressorMatchesReference : public testing::TestWithParam<ReferenceCase>
+{
+};
+} // namespace
+
+TEST_P (CompressorMatchesReference, EverySampleAndStateBitForBit)
+{
+    const auto& param = GetParam();
+    const double seconds = 2.0;
+
+    auto optimised = std::make_unique<TQRK77RCompressor>();
+    auto reference = std::make_unique<TQRK77RCompressor>();
+
+    for (auto* model : { optimised.get(), reference.get() })
+        prepareModel (*model, param.rate, param.numChannels, param.settings, param.reservedBlockSize);
+
+    auto input = drumPattern (param.rate, param.numChannels + param.numExternal, seconds, param.peak);
+    auto optimisedRows = input;
+    auto referenceRows = input;
+    const auto length = input[0].size();
+
+    size_t position = 0;
+    size_t blockIndex = 0;
+    int changes = 0;
+
+    while (position < length)
+    {
+        const auto blockSize = std::min ((size_t) param.blockSizes[blockIndex++ % param.blockSizes.size()], length - position);
+
+        if (changes < 2 && position >= length * (size_t) (changes + 1) / 3)
+        {
+            const auto& settings = changes == 0 ? param.laterSettings : param.settings;
+            optimised->update (settings);
+            reference->update (settings);
+            ++changes;
+        }
+
+        auto optimisedPointers = pointers (optimisedRows, position);
+        auto referencePointers = pointers (referenceRows, position);
+        optimised->processSamples (optimisedPointers.data(), (int) blockSize, param.numExternal);
+        CompressorReference::processSamples (*reference, referencePointers.data(), (int) blockSize, param.numExternal);
+
+        for (size_t c = 0; c < input.size(); ++c)
+            for (size_t i = position; i < position + blockSize; ++i)
+                ASSERT_TRUE (sameBits (optimisedRows[c][i], referenceRows[c][i]))
+                    << "channel " << c << ", sample " << i << ": " << optimisedRows[c][i] << " against " << referenceRows[c][i];
+
+        ASSERT_TRUE (sameBits (optimised->lastGain, reference->lastGain)) << "after sample " << position + blockSize;
+        ASSERT_TRUE (sameBits (optimised->compressorCap.state, reference->compressorCap.state)) << "after sample " << position + blockSize;
+        ASSERT_TRUE (sameOrFlushed (optimised->compressorAutoCap.state, reference->compressorAutoCap.state)) << "after sample " << position + blockSize;
+        ASSERT_TRUE (sameBits (optimised->limiterCap.state, reference->limiterCap.state)) << "after sample " << position + blockSize;
+        ASSERT_TRUE (sameOrFlushed (optimised->limiterAutoCap.state, reference->limiterAutoCap.state)) << "after sample " << position + blockSize;
+        ASSERT_TRUE (sameOrFlushed (optimised->limiterPreCap.state, reference->limiterPreCap.state)) << "after sample " << position + blockSize;
+
+        for (size_t c = 0; c < optimised->channelMeters.size(); ++c)
+            ASSERT_TRUE (sameBits (optimised->channelMeters[c].value, reference->channelMeters[c].value)) << "meter " << c;
+
+        position += blockSize;
+    }
+
+    // The external side chain is only read.
+    for (size_t c = (size_t) param.numChannels; c < input.size(); ++c)
+        EXPECT_EQ (optimisedRows[c], input[c]) << "external channel " << c;
+}
+
+INSTANTIATE_TEST_SUITE_P (VariedSettings,
+                          CompressorMatchesReference,
+                          testing::ValuesIn (referenceCases()),
+                          [] (const testing::TestParamInfo<ReferenceCase>& info)
+                          { return info.param.name; });
