@@ -100,6 +100,53 @@ void FilterCascade::process (float* data, int numSamples, int channel)
         stage->process (data, numSamples, channel);
 }
 
+void FilterCascade::processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples)
+{
+    if (numSamples < 1)
+        return;
+
+    // Side by side only where every stage has state for both channels or for neither.
+    bool pairable = firstChannel != secondChannel;
+
+    for (auto& stage : svStages)
+        pairable = pairable && ((stage->stateFor (firstChannel) == nullptr) == (stage->stateFor (secondChannel) == nullptr));
+
+    if (! pairable)
+    {
+        process (firstData, numSamples, firstChannel);
+        process (secondData, numSamples, secondChannel);
+        return;
+    }
+
+    constexpr int maxChain = 8;
+    SVFilterState* firstChain[maxChain];
+    SVFilterState* secondChain[maxChain];
+    int chainLength = 0;
+
+    for (auto& stage : svStages)
+    {
+        if (auto* firstState = stage->stateFor (firstChannel))
+        {
+            firstChain[chainLength] = firstState;
+            secondChain[chainLength] = stage->stateFor (secondChannel);
+
+            if (++chainLength == maxChain)
+            {
+                SVFilterBase::processChainPair (firstChain, secondChain, chainLength, firstData, secondData, numSamples);
+                chainLength = 0;
+            }
+        }
+    }
+
+    SVFilterBase::processChainPair (firstChain, secondChain, chainLength, firstData, secondData, numSamples);
+
+    for (auto& stage : biquadStages)
+    {
+        stage->process (firstData, numSamples, firstChannel);
+        stage->process (secondData, numSamples, secondChannel);
+    }
+}
+
 void FilterCascade::clear()
 {
     svStages.clear();

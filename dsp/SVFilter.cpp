@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace TQR
 {
 namespace
@@ -181,6 +185,72 @@ namespace
             states[s]->ic2eq = ic2eq[s];
         }
     }
+
+#if defined(__SSE2__)
+    // processChainOf for two channels of the same stages at once, one channel in each lane of a
+    // pair of doubles. Each lane performs exactly the scalar operations of processChainOf in the
+    // same order, and SSE2's packed arithmetic and conversions round every lane as the scalar
+    // instructions do, so each channel comes out bit for bit as processChainOf gives it.
+    template <int numStages>
+    void processChainPairOf (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
+    {
+        __m128d a1[numStages], a2[numStages], a3[numStages];
+        __m128d m0[numStages], m1[numStages], m2[numStages];
+        __m128d ic1eq[numStages], ic2eq[numStages];
+
+        for (int s = 0; s < numStages; ++s)
+        {
+            a1[s] = _mm_setr_pd (first[s]->a1, second[s]->a1);
+            a2[s] = _mm_setr_pd (first[s]->a2, second[s]->a2);
+            a3[s] = _mm_setr_pd (first[s]->a3, second[s]->a3);
+            m0[s] = _mm_setr_pd (first[s]->m0, second[s]->m0);
+            m1[s] = _mm_setr_pd (first[s]->m1, second[s]->m1);
+            m2[s] = _mm_setr_pd (first[s]->m2, second[s]->m2);
+            ic1eq[s] = _mm_setr_pd (first[s]->ic1eq, second[s]->ic1eq);
+            ic2eq[s] = _mm_setr_pd (first[s]->ic2eq, second[s]->ic2eq);
+        }
+
+        const auto two = _mm_set1_pd (2.0);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // Both channels' samples in the two low float lanes.
+            auto samples = _mm_unpacklo_ps (_mm_load_ss (firstData + i), _mm_load_ss (secondData + i));
+
+            for (int s = 0; s < numStages; ++s)
+            {
+                const auto x = _mm_cvtps_pd (samples);
+                const auto u = _mm_sub_pd (x, ic2eq[s]);
+                const auto band = _mm_add_pd (_mm_mul_pd (a1[s], ic1eq[s]), _mm_mul_pd (a2[s], u));
+                const auto low = _mm_add_pd (_mm_add_pd (ic2eq[s], _mm_mul_pd (a2[s], ic1eq[s])), _mm_mul_pd (a3[s], u));
+                ic1eq[s] = _mm_sub_pd (_mm_mul_pd (two, band), ic1eq[s]);
+                ic2eq[s] = _mm_sub_pd (_mm_mul_pd (two, low), ic2eq[s]);
+                const auto output = _mm_add_pd (_mm_add_pd (_mm_mul_pd (m1[s], band), _mm_mul_pd (m0[s], x)), _mm_mul_pd (m2[s], low));
+                samples = _mm_cvtpd_ps (output);
+            }
+
+            _mm_store_ss (firstData + i, samples);
+            _mm_store_ss (secondData + i, _mm_shuffle_ps (samples, samples, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
+
+        for (int s = 0; s < numStages; ++s)
+        {
+            double lanes[2];
+
+            _mm_storeu_pd (lanes, ic1eq[s]);
+            flushTinyState (lanes[0]);
+            flushTinyState (lanes[1]);
+            first[s]->ic1eq = lanes[0];
+            second[s]->ic1eq = lanes[1];
+
+            _mm_storeu_pd (lanes, ic2eq[s]);
+            flushTinyState (lanes[0]);
+            flushTinyState (lanes[1]);
+            first[s]->ic2eq = lanes[0];
+            second[s]->ic2eq = lanes[1];
+        }
+    }
+#endif
 } // namespace
 
 void SVFilterBase::processBlock (SVFilterState& state, float* data, int numSamples) noexcept
@@ -229,6 +299,71 @@ void SVFilterBase::processChain (SVFilterState* const* states, int numStates, fl
         states += run;
         numStates -= run;
     }
+}
+
+void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
+                                     SVFilterState* const* secondStates,
+                                     int numStates,
+                                     float* firstData,
+                                     float* secondData,
+                                     int numSamples) noexcept
+{
+#if defined(__SSE2__)
+    bool sameDesigns = true;
+
+    for (int s = 0; s < numStates; ++s)
+        sameDesigns = sameDesigns && firstStates[s]->type == secondStates[s]->type;
+
+    if (sameDesigns)
+    {
+        while (numStates > 0)
+        {
+            if (firstStates[0]->type == SVNone)
+            {
+                for (int i = 0; i < numSamples; ++i)
+                {
+                    firstData[i] = 0.0f;
+                    secondData[i] = 0.0f;
+                }
+
+                ++firstStates;
+                ++secondStates;
+                --numStates;
+                continue;
+            }
+
+            int run = 1;
+
+            while (run < numStates && run < 4 && firstStates[run]->type != SVNone)
+                ++run;
+
+            switch (run)
+            {
+                case 1:
+                    processChainPairOf<1> (firstStates, secondStates, firstData, secondData, numSamples);
+                    break;
+                case 2:
+                    processChainPairOf<2> (firstStates, secondStates, firstData, secondData, numSamples);
+                    break;
+                case 3:
+                    processChainPairOf<3> (firstStates, secondStates, firstData, secondData, numSamples);
+                    break;
+                default:
+                    processChainPairOf<4> (firstStates, secondStates, firstData, secondData, numSamples);
+                    break;
+            }
+
+            firstStates += run;
+            secondStates += run;
+            numStates -= run;
+        }
+
+        return;
+    }
+#endif
+
+    processChain (firstStates, numStates, firstData, numSamples);
+    processChain (secondStates, numStates, secondData, numSamples);
 }
 
 template class SVFilter<SVLowPass>;

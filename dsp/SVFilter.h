@@ -76,6 +76,19 @@ public:
         by side, which is faster for a chain of stages. */
     static void processChain (SVFilterState* const* states, int numStates, float* data, int numSamples) noexcept;
 
+    /** Runs two channels' blocks through the same chain of stages (states[s] of each channel
+        belonging to the same stage), each in place. The result for each channel is the same,
+        bit for bit, as processChain() on it; the two channels run side by side in the two
+        lanes of the processor's double-precision vector registers, which nearly halves the
+        cost of a stereo pair. Chains whose designs differ at some position are run one after
+        the other. */
+    static void processChainPair (SVFilterState* const* firstStates,
+                                  SVFilterState* const* secondStates,
+                                  int numStates,
+                                  float* firstData,
+                                  float* secondData,
+                                  int numSamples) noexcept;
+
 protected:
     SVFilterBase (FilterTypeValues designType, double designFrequency, double designQ, double designGain) noexcept;
 

@@ -297,3 +297,79 @@ TEST (FilterCascade, NoChannelsTouchesNothing)
 
     EXPECT_EQ (data, before);
 }
+
+// Two channels run side by side must come out exactly as each run alone: over every
+// state-variable design, chains longer than one pass, biquad stages after them, odd block
+// sizes, signals from loud to tiny (whose state decays to the floor), a silent stage, a stage
+// without state, and channel pairs the cascade cannot run side by side.
+TEST (FilterCascade, ChannelsInPairsMatchChannelsOneAtATime)
+{
+    const auto build = [] (TQR::FilterCascade& cascade, bool withSilentStage)
+    {
+        cascade.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
+        cascade.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+        cascade.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
+        cascade.addStage (TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234);
+        cascade.addStage (TQR::SVHighShelf, 8000.0, 0.7, 1.5);
+        cascade.addStage (TQR::SVPeak, 3000.0, 2.0, 1.0);
+        cascade.addStage (TQR::SVLowPass, 15000.0, 0.6, 1.0);
+
+        if (withSilentStage)
+            cascade.addStage (TQR::SVNone, 1000.0, 1.0, 1.0);
+
+        cascade.addStage (TQR::SVBandPass, 500.0, 0.5, 1.0);
+        cascade.addStage (TQR::SVBell, 1000.0, 1.0, 0.5);
+        cascade.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
+        cascade.addStage (TQR::LowShelf, 200.0, 0.7, 1.2);
+    };
+
+    struct PairCase
+    {
+        const char* name;
+        bool withSilentStage;
+        bool lateStage;
+        int first, second;
+    };
+
+    const PairCase cases[] = {
+        { "designed stages", false, false, 0, 2 },
+        { "reversed channels", false, false, 2, 1 },
+        { "silent stage", true, false, 1, 0 },
+        { "stage without state", false, true, 0, 1 },
+        { "same channel twice", false, false, 1, 1 },
+        { "second channel not prepared", false, false, 0, 5 },
+    };
+
+    for (const auto& pairCase : cases)
+    {
+        TQR::FilterCascade paired, single;
+        build (paired, pairCase.withSilentStage);
+        build (single, pairCase.withSilentStage);
+        paired.prepare (44100.0, 3);
+        single.prepare (44100.0, 3);
+
+        if (pairCase.lateStage)
+        {
+            paired.addStage (TQR::SVLowPass, 100.0, 1.0, 1.0);
+            single.addStage (TQR::SVLowPass, 100.0, 1.0, 1.0);
+        }
+
+        const int blockSizes[] = { 1, 333, 2048, 7, 4096, 64 };
+        const float levels[] = { 30.0f, 1.0f, 1.0e-3f, 0.0f, 1.0e-30f, 0.5f };
+
+        for (int block = 0; block < (int) std::size (blockSizes); ++block)
+        {
+            const auto n = (size_t) blockSizes[block];
+            auto first = noise (n, levels[block], (unsigned) (100 + block));
+            auto second = noise (n, levels[(block + 2) % 6], (unsigned) (200 + block));
+            auto firstAlone = first, secondAlone = second;
+
+            paired.processPair (first.data(), pairCase.first, second.data(), pairCase.second, (int) n);
+            single.process (firstAlone.data(), (int) n, pairCase.first);
+            single.process (secondAlone.data(), (int) n, pairCase.second);
+
+            ASSERT_EQ (first, firstAlone) << pairCase.name << ", block " << block;
+            ASSERT_EQ (second, secondAlone) << pairCase.name << ", block " << block;
+        }
+    }
+}
