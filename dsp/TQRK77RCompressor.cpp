@@ -312,20 +312,28 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
     }
 
     for (int c = 0; c < numMain; ++c)
-    {
         copyRow (rows.channel (c), channels[c], n);
-        colourEQ.process (rows.channel (c), n, c);
+
+    // With an external side chain the limiter's is the same sum as the compressor's (a copy
+    // gives the same values), equalised on the colour equaliser's extra channel.
+    if (numExternal >= 1)
+        copyRow (limiterSideChain, compressorSideChain, n);
+
+    // The colour equaliser over the main channels (and that extra channel), two at a time.
+    const int numEqualised = numExternal >= 1 ? numMain + 1 : numMain;
+    const auto equalisedRow = [&] (int c)
+    { return c < numMain ? rows.channel (c) : limiterSideChain; };
+
+    for (int c = 0; c < numEqualised; c += 2)
+    {
+        if (c + 1 < numEqualised)
+            colourEQ.processPair (equalisedRow (c), c, equalisedRow (c + 1), c + 1, n);
+        else
+            colourEQ.process (equalisedRow (c), n, c);
     }
 
-    // The limiter's side chain: the same external sum through the colour equaliser's extra
-    // channel, or the mean of the equalised main channels.
-    if (numExternal >= 1)
-    {
-        // Formed exactly as the compressor's was, so a copy gives the same values.
-        copyRow (limiterSideChain, compressorSideChain, n);
-        colourEQ.process (limiterSideChain, n, numMain);
-    }
-    else
+    // Without one, the limiter's side chain is the mean of the equalised main channels.
+    if (numExternal < 1)
     {
         clearRow (limiterSideChain, n);
 
@@ -369,152 +377,320 @@ void TQRK77RCompressor::processSamples (float** channels, int numSamples, int nu
                       base + firstSideRow + 2 * stride,
                       base + firstSideRow + 3 * stride };
 
+    // Both ramps standing still means constant drive and mix rows.
+    const bool rampsStill = driveRamp.remaining == 0 && mixRamp.remaining == 0;
+
     prepareSideChains (channels, rows, n, numExternalChannels);
 
     if (compressorOn && limiterOn)
-        runCircuit<true, true> (channels, rows, n);
+        solveGains<true, true> (rows, n);
     else if (compressorOn)
-        runCircuit<true, false> (channels, rows, n);
+        solveGains<true, false> (rows, n);
     else if (limiterOn)
-        runCircuit<false, true> (channels, rows, n);
+        solveGains<false, true> (rows, n);
     else
-        runCircuit<false, false> (channels, rows, n);
+        solveGains<false, false> (rows, n);
 
+    applyGains (channels, rows, n, rampsStill);
     flushTinyState();
 }
 
-template <bool compressorActive, bool limiterActive>
-void TQRK77RCompressor::runCircuit (float** channels, const Rows& rows, int n) noexcept
+namespace
 {
-    const int numMain = numChannels;
-    const float* const compressorSideChain = rows.compressorSideChain;
-    const float* const limiterSideChain = rows.limiterSideChain;
-    const float* const driveRow = rows.drive;
-    const float* const mixRow = rows.mix;
-
-    const double v0 = restVoltage;
-    const double compAttack = compAttackCoef;
-    const double compRelease = compReleaseCoef;
-    const double limAttack = limAttackCoef;
-    const double limRelease = limReleaseCoef;
-    const double leak = leakCoef;
-    const double preCharge = preChargeCoef;
-    const double preDischarge = limiterPreCap.coefficient;
-    const double compTrack = compressorAutoCap.coefficientFor (compReleaseResistor);
-    const double limTrack = limiterAutoCap.coefficientFor (limReleaseResistor);
-    const bool compAuto = compAutoRelease;
-    const bool limAuto = limAutoRelease;
-    const double threshold = thresholdGain;
-    const double limitLevel = limitLevelGain;
-    const double makeUp = makeUpGain;
-    const RatioTable ratio = ratioTable;
-    const TQRDiodeBridgeLUT& bridge = bridgeTable;
-
-    double s1 = compressorCap.state;
-    double s2 = compressorAutoCap.state;
-    double s3 = limiterCap.state;
-    double s4 = limiterAutoCap.state;
-    double s5 = limiterPreCap.state;
-    double gain = lastGain;
-
-    for (int i = 0; i < n; ++i)
+// One sample of the detector circuit: the gain solve and the capacitors' charge and recovery,
+// with the block's constants. The two curve look-ups are written out here; they compute exactly
+// what RatioTable::lookup() and TQRDiodeBridgeLUT::lookup() do.
+//
+// The fast variant (exact = false) gives up on a sample, leaving its state untouched, as soon as
+// a look-up leaves its table, where the curve needs a function call (the bridge's formula, the
+// ratio curve's continuation); the exact variant then runs that sample. Keeping calls out of
+// the common path keeps the loop's values in registers.
+struct DetectorCircuit
+{
+    struct State
     {
-        const double a = (double) compressorSideChain[i];
-        const double b = (double) limiterSideChain[i];
-        const double drive = (double) driveRow[i];
-        const double mix = (double) mixRow[i];
+        double s1, s2, s3, s4, s5, gain;
+    };
+
+    double v0, compAttack, compRelease, limAttack, limRelease, leak, preCharge, preDischarge;
+    double compTrack, limTrack, threshold, limitLevel;
+    bool compAuto, limAuto;
+
+    const RatioTable* ratio;
+    const float* ratioEntries;
+    float ratioFirst, ratioMinInput, ratioScale, ratioLastPosition;
+    const float* bridgeEntries;
+
+    template <bool exact>
+    bool ratioTarget (float y, double& target) const noexcept
+    {
+        const float position = (y - ratioMinInput) * ratioScale;
+
+        if (! (position >= 1.0f))
+        {
+            target = (double) ratioFirst;
+            return true;
+        }
+
+        if (position < ratioLastPosition)
+        {
+            const int index = (int) position;
+            const float fraction = position - (float) index;
+            target = (double) ((1.0f - fraction) * ratioEntries[index] + fraction * ratioEntries[index + 1]);
+            return true;
+        }
+
+        if constexpr (! exact)
+            return false;
+
+        target = (double) ratio->continueAbove (position);
+        return true;
+    }
+
+    template <bool exact>
+    bool bridgeGain (double voltage, double& gain) const noexcept
+    {
+        const float v = (float) voltage;
+        const float position = (v - TQRDiodeBridgeLUT::minInput) * TQRDiodeBridgeLUT::scale;
+
+        if (position > -1.0f && position < (float) (TQRDiodeBridgeLUT::tableSize - 1))
+        {
+            const int index = (int) position;
+            const float fraction = position - (float) index;
+            gain = (double) ((1.0f - fraction) * bridgeEntries[index] + fraction * bridgeEntries[index + 1]);
+            return true;
+        }
+
+        if constexpr (! exact)
+            return false;
+
+        gain = (double) TQRDiodeBridgeLUT::func (v);
+        return true;
+    }
+
+    template <bool compressorActive, bool limiterActive, bool exact>
+    bool step (State& state, double a, double b, double drive) const noexcept
+    {
+        const double s1 = state.s1;
+        const double s2 = state.s2;
+        const double s3 = state.s3;
+        const double s4 = state.s4;
+        const double s5 = state.s5;
+
+        // The gain of the sample's starting voltages: what every pass gives in which neither
+        // capacitor charges, and the gain itself with both detectors off.
+        double uncharged;
+
+        if (! bridgeGain<exact> (std::max (s1, s3), uncharged))
+            return false;
 
         double s1Charged = s1;
         double s3Charged = s3;
         double s5Charged = s5;
-        double g;
+        double gain = uncharged;
 
-        if constexpr (! compressorActive && ! limiterActive)
+        if constexpr (compressorActive || limiterActive)
         {
-            g = (double) bridge.lookup ((float) std::max (s1, s3));
-        }
-        else
-        {
-            double guess = gain;
+            gain = state.gain;
 
             for (int pass = 1;; ++pass)
             {
+                bool charged = false;
+
                 if constexpr (limiterActive)
                 {
-                    const double v = std::min (preDetectorRail, ((drive * (b * guess)) * limitLevel - preDetectorOffset) * preDetectorGain);
+                    const double v = std::min (preDetectorRail, ((drive * (b * gain)) * limitLevel - preDetectorOffset) * preDetectorGain);
                     s5Charged = s5 + (v - s5) * preCharge;
                     const double w = std::max (0.0, s5Charged - diodeDrop);
-                    s3Charged = w > s3 ? s3 + (w - s3) * limAttack : s3;
+                    const bool limiterCharges = w > s3;
+                    s3Charged = limiterCharges ? s3 + (w - s3) * limAttack : s3;
+                    charged = limiterCharges;
                 }
 
                 if constexpr (compressorActive)
                 {
-                    const float y = (float) ((a * guess) * threshold);
-                    const double t = (double) ratio.lookup (y);
-                    s1Charged = t > s1 ? s1 + (t - s1) * compAttack : s1;
+                    double t;
+
+                    if (! ratioTarget<exact> ((float) ((a * gain) * threshold), t))
+                        return false;
+
+                    const bool compressorCharges = t > s1;
+                    s1Charged = compressorCharges ? s1 + (t - s1) * compAttack : s1;
+                    charged = charged || compressorCharges;
                 }
 
-                g = (double) bridge.lookup ((float) std::max (s1Charged, s3Charged));
+                double g = uncharged;
 
-                if (pass == maxSolvePasses || ! (std::abs (g - guess) >= solveTolerance))
+                if (charged && ! bridgeGain<exact> (std::max (s1Charged, s3Charged), g))
+                    return false;
+
+                const bool converged = ! (std::abs (g - gain) >= TQRK77RCompressor::solveTolerance); // NaN ends it too
+                gain = g;
+
+                if (converged || pass == TQRK77RCompressor::maxSolvePasses)
                     break;
-
-                guess = g;
             }
         }
 
-        gain = g;
-
-        double s3Next, s4Next;
-
         if (limAuto)
         {
-            s3Next = s3Charged + ((s4 + v0) - s3) * limRelease;
-            s4Next = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
+            state.s3 = s3Charged + ((s4 + v0) - s3) * limRelease;
+            state.s4 = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
         }
         else
         {
-            s3Next = s3Charged + (v0 - s3) * limRelease;
-            s4Next = s4 - s4 * leak;
+            state.s3 = s3Charged + (v0 - s3) * limRelease;
+            state.s4 = s4 - s4 * leak;
         }
-
-        double s1Next, s2Next;
 
         if (compAuto)
         {
-            s1Next = s1Charged + ((s2 + v0) - s1) * compRelease;
-            s2Next = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
+            state.s1 = s1Charged + ((s2 + v0) - s1) * compRelease;
+            state.s2 = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
         }
         else
         {
-            s1Next = s1Charged + (v0 - s1) * compRelease;
-            s2Next = s2 - s2 * leak;
+            state.s1 = s1Charged + (v0 - s1) * compRelease;
+            state.s2 = s2 - s2 * leak;
         }
 
-        s5 = s5Charged - s5 * preDischarge;
-        s1 = s1Next;
-        s2 = s2Next;
-        s3 = s3Next;
-        s4 = s4Next;
+        state.s5 = s5Charged - s5 * preDischarge;
+        state.gain = gain;
+        return true;
+    }
+};
+} // namespace
 
-        const double dry = 1.0 - mix;
+// The serial part of the circuit, sample by sample. Each sample's gain goes into the
+// compressor's side-chain row in place of the side-chain value it was solved from (the gain is a
+// single-precision look-up widened to double, so the row holds it exactly).
+template <bool compressorActive, bool limiterActive>
+void TQRK77RCompressor::solveGains (const Rows& rows, int n) noexcept
+{
+    float* const sideChainAndGain = rows.compressorSideChain;
+    const float* const limiterSideChain = rows.limiterSideChain;
+    const float* const driveRow = rows.drive;
 
-        for (int c = 0; c < numMain; ++c)
-        {
-            auto& meter = channelMeters[(size_t) c];
-            meter.value = meter.inCoef * g + meter.keepCoef * meter.value;
+    const DetectorCircuit circuit {
+        restVoltage,
+        compAttackCoef,
+        compReleaseCoef,
+        limAttackCoef,
+        limReleaseCoef,
+        leakCoef,
+        preChargeCoef,
+        limiterPreCap.coefficient,
+        compressorAutoCap.coefficientFor (compReleaseResistor),
+        limiterAutoCap.coefficientFor (limReleaseResistor),
+        thresholdGain,
+        limitLevelGain,
+        compAutoRelease,
+        limAutoRelease,
+        &ratioTable,
+        ratioTable.table,
+        ratioTable.table[0],
+        ratioTable.minInput,
+        ratioTable.scale,
+        (float) (ratioTable.size - 1),
+        bridgeTable.getTable().data(),
+    };
 
-            const double x = (double) rows.channel (c)[i];
-            channels[c][i] = (float) (dry * x + ((drive * (g * x)) * makeUp) * mix);
-        }
+    DetectorCircuit::State state {
+        compressorCap.state, compressorAutoCap.state, limiterCap.state, limiterAutoCap.state, limiterPreCap.state, lastGain
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = (double) sideChainAndGain[i];
+        const double b = (double) limiterSideChain[i];
+        const double drive = (double) driveRow[i];
+
+        if (! circuit.step<compressorActive, limiterActive, false> (state, a, b, drive))
+            circuit.step<compressorActive, limiterActive, true> (state, a, b, drive);
+
+        sideChainAndGain[i] = (float) state.gain;
     }
 
-    compressorCap.state = s1;
-    compressorAutoCap.state = s2;
-    limiterCap.state = s3;
-    limiterAutoCap.state = s4;
-    limiterPreCap.state = s5;
-    lastGain = gain;
+    compressorCap.state = state.s1;
+    compressorAutoCap.state = state.s2;
+    limiterCap.state = state.s3;
+    limiterAutoCap.state = state.s4;
+    limiterPreCap.state = state.s5;
+    lastGain = state.gain;
+}
+
+namespace
+{
+// out = (1 - m) x + ((F (g x)) makeUp) m over a block, in double, rounded to float: the
+// equalised dry signal mixed with the gain element's output after drive and make-up.
+void mixChannel (float* out, const float* equalised, const float* gains, const float* drives, const float* mixes, double makeUp, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = (double) equalised[i];
+        const double mix = (double) mixes[i];
+        out[i] = (float) ((1.0 - mix) * x + (((double) drives[i] * ((double) gains[i] * x)) * makeUp) * mix);
+    }
+}
+
+// The same with drive and mix standing still over the block.
+void mixChannel (float* out, const float* equalised, const float* gains, double drive, double mix, double makeUp, int n) noexcept
+{
+    const double dry = 1.0 - mix;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = (double) equalised[i];
+        out[i] = (float) (dry * x + ((drive * ((double) gains[i] * x)) * makeUp) * mix);
+    }
+}
+
+// A gain meter over a block of gains; returns its new value.
+double smoothGains (double value, double inCoef, double keepCoef, const float* gains, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        value = inCoef * (double) gains[i] + keepCoef * value;
+
+    return value;
+}
+} // namespace
+
+void TQRK77RCompressor::applyGains (float** channels, const Rows& rows, int n, bool rampsStill) noexcept
+{
+    const float* const gains = rows.compressorSideChain;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (rampsStill)
+            mixChannel (channels[c], rows.channel (c), gains, (double) rows.drive[0], (double) rows.mix[0], makeUpGain, n);
+        else
+            mixChannel (channels[c], rows.channel (c), gains, rows.drive, rows.mix, makeUpGain, n);
+    }
+
+    // Every meter takes the same gains with the same coefficients, so meters that agree at the
+    // start of the block agree at its end: a run of agreeing meters is smoothed once.
+    const auto numMeters = channelMeters.size();
+
+    for (size_t first = 0; first < numMeters;)
+    {
+        auto& meter = channelMeters[first];
+        const auto start = meter.value;
+        meter.value = smoothGains (start, meter.inCoef, meter.keepCoef, gains, n);
+
+        auto next = first + 1;
+
+        for (; next < numMeters; ++next)
+        {
+            auto& other = channelMeters[next];
+
+            if (! (other.value == start && other.inCoef == meter.inCoef && other.keepCoef == meter.keepCoef))
+                break;
+
+            other.value = meter.value;
+        }
+
+        first = next;
+    }
 }
 
 void TQRK77RCompressor::processSamplesBypassed (float**, int numSamples)

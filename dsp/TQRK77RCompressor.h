@@ -168,7 +168,9 @@ private:
     void computeCoefficients();
 
     template <bool compressorActive, bool limiterActive>
-    void runCircuit (float** channels, const Rows& rows, int numSamples) noexcept;
+    void solveGains (const Rows& rows, int numSamples) noexcept;
+
+    void applyGains (float** channels, const Rows& rows, int numSamples, bool rampsStill) noexcept;
 
     void flushTinyState() noexcept;
 
