@@ -17,7 +17,7 @@ struct TempFolder
     {
         const auto file = folder.getChildFile (relativePath);
         file.getParentDirectory().createDirectory();
-        file.replaceWithText (text);
+        file.replaceWithText (text, false, false, "\n");
         return file;
     }
 
