@@ -14,10 +14,20 @@
     rather than its level (above the envelope floor of 0.001), and the gain stays close to 1:
     low frequencies, which carry more flux, are coloured most.
 
-    All arithmetic is double precision on whole blocks, one step over the whole block before the
-    next, on the vector routines of TQR::VectorOps; input and output are 32-bit float. Work memory
-    is allocated by prepareToPlay() for the longest block expected and only grows when a longer
-    block arrives.
+    For a block x (the input widened to double), with the channel's state before sample 0:
+    1. integrator: y[i] = x[i] + integratorLeak y[i - 1];
+    2. envelope input: d[i] = |x[i]| + |fluxScale y[i]|;
+    3. envelope: e[i] = envelopeDecay e[i - 1] + (envelopeAttack d[i]);
+    4. drive: h[i] = driveScale / max (e[i], 0.001);
+    5. saturation: p[i] = 1.4 y[i] - 0.4 (tanh (h[i] y[i] + 0.002) - 0.002) / h[i], evaluated as
+       1.4 y; h y; + 0.002; tanh; - 0.002; / h; x 0.4; subtracted from 1.4 y;
+    6. differentiator: out[i] = p[i] - differentiatorLeak p[i - 1];
+    7. out rounded to float over the input.
+
+    All arithmetic is double precision; each step runs over the whole block before the next
+    (steps 1 and 3 are plain recurrences, the others vectorised loops, tanh from
+    TQR::VectorOps). Work memory is allocated by prepareToPlay() for the longest block expected
+    and only grows when a longer block arrives.
 */
 class OrvaneK77RTransfo
 {

@@ -264,8 +264,9 @@ TEST (VectorOpsTanh, RelativeErrorWithin26BitsEverywhere)
         EXPECT_LE (accuracy.worstRelativeError, requirement)
             << range.name << ": worst at " << accuracy.worstArgument << " is 2^" << std::log2 (accuracy.worstRelativeError);
 
-        RecordProperty (std::string ("worst relative error, ") + range.name, std::to_string (accuracy.worstRelativeError));
-        RecordProperty (std::string ("std::tanh worst relative error, ") + range.name, std::to_string (accuracy.stdWorstRelativeError));
+        const auto inBits = [] (double error) { return "2^" + std::to_string (std::log2 (error)); };
+        RecordProperty (std::string ("worst relative error, ") + range.name, inBits (accuracy.worstRelativeError));
+        RecordProperty (std::string ("std::tanh worst relative error, ") + range.name, inBits (accuracy.stdWorstRelativeError));
     }
 }
 
