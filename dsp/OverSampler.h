@@ -40,7 +40,8 @@ public:
     /** Taps per polyphase branch of the interpolator; numTaps = tapsPerPhase x factor. */
     static constexpr int tapsPerPhase = 52;
 
-    /** Builds both filters for an oversampling factor of 2 or more, memory zeroed. */
+    /** Builds both filters for an oversampling factor of 2 or more (a smaller factor is taken
+        as 2), memory zeroed. Allocates. */
     explicit MultiRateFIRIPPResamplerChannel (int factor);
 
     /** Up-samples numSamples host samples from source into numSamples x factor samples at

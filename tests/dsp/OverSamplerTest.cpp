@@ -332,7 +332,8 @@ TEST (OverSampler, DecimateMatchesFullConvolutionKeepingEveryFactorthOutput)
 // 1 included), the output is bit for bit the same.
 TEST (OverSampler, BlockSplitsGiveIdenticalResults)
 {
-    const std::vector<std::vector<int>> splits { { 1 }, { 2 }, oddSplit, { 4096 } };
+    // Empty blocks in between must change nothing.
+    const std::vector<std::vector<int>> splits { { 1 }, { 2 }, oddSplit, { 0, 3, 0, 250 }, { 4096 } };
 
     for (auto factor : allFactors)
     {
