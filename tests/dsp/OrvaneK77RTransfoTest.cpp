@@ -8,6 +8,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -446,11 +447,15 @@ TEST (OrvaneK77RTransfo, LongSilenceLeavesNoSubnormalState)
 
         const auto& state = model.getChannelState (0);
 
-        for (double value : { state.flux, state.envelope, state.lastSaturated })
-            EXPECT_NE (std::fpclassify (value), FP_SUBNORMAL) << rate << ": " << value;
+        const std::pair<const char*, double> stateValues[] = {
+            { "flux", state.flux }, { "envelope", state.envelope }, { "last saturated", state.lastSaturated }
+        };
+
+        for (const auto& [name, value] : stateValues)
+            EXPECT_NE (std::fpclassify (value), FP_SUBNORMAL) << "subnormal " << name << " at " << rate << " Hz: " << value;
 
         for (float value : silence)
-            ASSERT_NE (std::fpclassify (value), FP_SUBNORMAL) << rate;
+            ASSERT_NE (std::fpclassify (value), FP_SUBNORMAL) << "subnormal output at " << rate << " Hz: " << value;
 
         EXPECT_GT (silence.back(), 0.0f) << rate;
     }
