@@ -1,7 +1,10 @@
 #include "TQRK77RCompressor.h"
 
+#include "VectorOps.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -34,42 +37,12 @@ constexpr double preDetectorOffset = 3.7;
 constexpr double preDetectorRail = 20.5;
 constexpr double diodeDrop = 0.6;
 
-constexpr double rampSeconds = 0.1;
 constexpr double referenceRate = 48000.0;
 constexpr int referenceMaxBlockSize = 4096;
 
 double decibelFactor (double decibels) noexcept
 {
     return OrvaneK77RData::factorFromDecibels (decibels);
-}
-
-// Whole-row arithmetic of the block preparation, in single precision.
-void clearRow (float* row, int numSamples) noexcept
-{
-    std::fill (row, row + numSamples, 0.0f);
-}
-
-void addRow (float* destination, const float* source, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        destination[i] = destination[i] + source[i];
-}
-
-void scaleRow (float* row, float gain, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        row[i] = row[i] * gain;
-}
-
-void absRow (float* row, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        row[i] = std::abs (row[i]);
-}
-
-void copyRow (float* destination, const float* source, int numSamples) noexcept
-{
-    std::copy (source, source + numSamples, destination);
 }
 
 void flushTiny (double& value) noexcept
@@ -197,7 +170,7 @@ void TQRK77RCompressor::prepareToPlay (double newSampleRate, int newNumChannels,
 void TQRK77RCompressor::reserveBlock (int maxBlockSize)
 {
     // Rows start on 64-byte boundaries relative to the first one.
-    const auto stride = (maxBlockSize + 15) & ~15;
+    const auto stride = maxBlockSize < std::numeric_limits<int>::max() - 15 ? (maxBlockSize + 15) & ~15 : maxBlockSize;
     const auto size = (size_t) (numChannels + 4) * (size_t) stride;
 
     if (size > workSpace.size())
@@ -294,30 +267,30 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
 
     // The compressor's side chain: the external channels at the calibrated level, or the mean
     // of the main channels as they arrive.
-    clearRow (compressorSideChain, n);
+    TQR::VectorOps::clear (compressorSideChain, n);
 
     if (numExternal >= 1)
     {
         for (int e = 0; e < numExternal; ++e)
-            addRow (compressorSideChain, channels[numMain + e], n);
+            TQR::VectorOps::add (compressorSideChain, channels[numMain + e], n);
 
-        scaleRow (compressorSideChain, (float) (calibrationGain / (double) numExternal), n);
+        TQR::VectorOps::multiply (compressorSideChain, (float) (calibrationGain / (double) numExternal), n);
     }
     else
     {
         for (int c = 0; c < numMain; ++c)
-            addRow (compressorSideChain, channels[c], n);
+            TQR::VectorOps::add (compressorSideChain, channels[c], n);
 
-        scaleRow (compressorSideChain, (float) (1.0 / (double) numMain), n);
+        TQR::VectorOps::multiply (compressorSideChain, (float) (1.0 / (double) numMain), n);
     }
 
     for (int c = 0; c < numMain; ++c)
-        copyRow (rows.channel (c), channels[c], n);
+        TQR::VectorOps::copy (rows.channel (c), channels[c], n);
 
     // With an external side chain the limiter's is the same sum as the compressor's (a copy
     // gives the same values), equalised on the colour equaliser's extra channel.
     if (numExternal >= 1)
-        copyRow (limiterSideChain, compressorSideChain, n);
+        TQR::VectorOps::copy (limiterSideChain, compressorSideChain, n);
 
     // The colour equaliser over the main channels (and that extra channel), two at a time.
     const int numEqualised = numExternal >= 1 ? numMain + 1 : numMain;
@@ -335,12 +308,12 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
     // Without one, the limiter's side chain is the mean of the equalised main channels.
     if (numExternal < 1)
     {
-        clearRow (limiterSideChain, n);
+        TQR::VectorOps::clear (limiterSideChain, n);
 
         for (int c = 0; c < numMain; ++c)
-            addRow (limiterSideChain, rows.channel (c), n);
+            TQR::VectorOps::add (limiterSideChain, rows.channel (c), n);
 
-        scaleRow (limiterSideChain, (float) (1.0 / (double) numMain), n);
+        TQR::VectorOps::multiply (limiterSideChain, (float) (1.0 / (double) numMain), n);
     }
 
     limiterSideChainEQ.process (limiterSideChain, n, 0);
@@ -353,7 +326,7 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
 
     // Only the limiter rectifies: the compressor's detector responds to the positive
     // excursions of its side chain alone, negative values lying below its ratio curve.
-    absRow (limiterSideChain, n);
+    TQR::VectorOps::abs (limiterSideChain, n);
 }
 
 void TQRK77RCompressor::processSamples (float** channels, int numSamples, int numExternalChannels)

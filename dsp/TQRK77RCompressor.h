@@ -46,7 +46,9 @@
     Real time: processSamples() and processSamplesBypassed() take no lock of their own (the two
     framework high-pass filters take their own, uncontended, spin locks), make no system call
     and allocate nothing as long as no block is longer than the one prepareToPlay() reserved
-    work space for. update() allocates nothing and only computes a few coefficients.
+    work space for. update() allocates nothing and only computes a few coefficients; it must
+    not run while a block is processed (the processor hands settings over between blocks).
+    prepareToPlay() rebuilds the equalisers and may allocate.
 */
 class TQRK77RCompressor
 {

@@ -2,11 +2,13 @@
 // the side-chain sources, the compressor's curve below its range, the bypassed recovery,
 // repeatability, long silence and the hardest hits.
 
+#include "AllocationCounter.h"
 #include "CompressorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 using namespace CompressorTestSupport;
@@ -382,6 +384,82 @@ TEST (CompressorPath, HardestHitsNeverFallBackToTheRestGain)
             const auto reduction = -sumDb / (double) (length - settled);
             EXPECT_GE (reduction, previousReduction) << factor << "x, " << dbfs << " dBFS";
             previousReduction = reduction;
+        }
+    }
+}
+
+// Block processing, the bypassed recovery and taking up settings allocate nothing once the
+// model is prepared for the longest block: work space for that length (by default 4096 samples
+// scaled with the rate above 48 kHz) is reserved by the preparation. A longer block than
+// reserved is still processed, taking new work space once.
+TEST (CompressorPath, ProcessingAllocatesNothingOncePrepared)
+{
+    for (const double rate : { 48000.0, 16.0 * 48000.0 })
+    {
+        const auto longest = TQRK77RCompressor::defaultMaxBlockSize (rate);
+        EXPECT_EQ (longest, rate > 48000.0 ? 65536 : 4096);
+
+        auto model = makeModel (rate, 2, drumsCrush());
+        auto input = drumPattern (rate, 3, (double) longest / rate, 14.5);
+        auto changed = drumsCrush();
+        changed.gainDb = 11.0;
+        changed.hpfFrequency = 250.0;
+        changed.ratioIndex = 4;
+
+        auto channels = pointers (input);
+        const AllocationCounter counter;
+        model->processSamples (channels.data(), longest, 0);
+        model->update (changed);
+        model->processSamples (channels.data(), longest / 3, 1);
+        model->processSamplesBypassed (channels.data(), longest);
+        model->update (drumsCrush());
+        model->processSamples (channels.data(), 7, 0);
+        EXPECT_EQ (counter.allocations(), 0) << rate;
+    }
+
+    auto model = std::make_unique<TQRK77RCompressor>();
+    model->prepareToPlay (48000.0, 2, 256);
+    model->update (drumsCrush());
+    auto input = drumPattern (48000.0, 2, 0.1, 14.5);
+    auto channels = pointers (input);
+
+    const AllocationCounter counter;
+    model->processSamples (channels.data(), 256, 0);
+    EXPECT_EQ (counter.allocations(), 0);
+    model->processSamples (channels.data(), 1000, 0);
+    model->processSamples (channels.data(), 1000, 0);
+    EXPECT_EQ (counter.allocations(), 1) << "a block longer than reserved, once";
+}
+
+// Samples that are not numbers, infinite or absurdly large (a broken host or plug-in before
+// this one) pass through as they are, but never crash the model or leave its capacitors,
+// trackers or gain anything but finite: the side-chain curves saturate (the ratio curve at its
+// ceiling, the pre-detector at its rail) and take not-a-number as silence or as the rail.
+TEST (CompressorPath, NonFiniteOrHugeInputLeavesTheCircuitFinite)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -3.0e38f };
+
+    auto settings = drumsCrush();
+    settings.compRecoveryIndex = 4;
+    settings.limitRecoveryIndex = 3;
+
+    for (const float value : bad)
+    {
+        for (const int numExternal : { 0, 1 })
+        {
+            auto model = makeModel (48000.0, 2, settings);
+            auto rows = drumPattern (48000.0, 2 + numExternal, 0.1, 10.0);
+
+            for (auto& row : rows)
+                for (size_t i = 1000; i < 1100; ++i)
+                    row[i] = value;
+
+            run (*model, rows, numExternal, 256);
+
+            for (const auto* stage : { &model->compressorCap, &model->compressorAutoCap, &model->limiterCap, &model->limiterAutoCap, &model->limiterPreCap })
+                EXPECT_TRUE (std::isfinite (stage->state)) << value << ", " << numExternal << " external channels";
+
+            EXPECT_TRUE (std::isfinite (model->lastGain)) << value << ", " << numExternal << " external channels";
         }
     }
 }
