@@ -4,13 +4,12 @@
 // test signal, at the host rate and at 16 times the host rate (blocks of 8192 model samples).
 //
 // Counters: "per_host_sample" (time per host sample frame, both channels) and
-// "per_sample_channel" (time per model sample and channel). Baselines in the same run: the
-// colour equaliser alone on both channels, which every block pays whatever the settings.
+// "per_sample_channel" (time per model sample and channel). Baseline in the same run: the
+// colour equaliser alone on both channels (side by side, as the model runs it), which every
+// block pays whatever the settings.
 //
 // Run: build/release/bench/CompressorBench
-// Instructions: valgrind --tool=callgrind build/release/bench/CompressorBench
-//               --benchmark_filter=DrumsCrush/1 (then the inclusive count of
-//               TQRK77RCompressor::processSamples divided by its calls and by 512 x 2)
+// Instructions per sample: tools/callgrind-compressor.sh (callgrind over this program)
 
 #include "TQRK77RCompressor.h"
 
@@ -108,8 +107,7 @@ void runModel (benchmark::State& state, bool baselineOnly)
 
         if (baselineOnly)
         {
-            for (int c = 0; c < numChannels; ++c)
-                model.colourEQ.process (channels[c], blockSize, c);
+            model.colourEQ.processPair (channels[0], 0, channels[1], 1, blockSize);
         }
         else
         {

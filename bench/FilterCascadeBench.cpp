@@ -120,6 +120,29 @@ static void BM_ColourEqualiser (benchmark::State& state)
 }
 BENCHMARK (BM_ColourEqualiser)->Arg (48000)->Arg (768000);
 
+// The colour equaliser on a stereo pair side by side (processPair), as the compressor runs it.
+static void BM_ColourEqualiserPair (benchmark::State& state)
+{
+    TQR::FilterCascade cascade;
+    addColourStages (cascade);
+    cascade.prepare ((double) state.range (0), 2);
+
+    const auto input = makeInput (2);
+    auto work = input;
+
+    for (auto _ : state)
+    {
+        work = input;
+        cascade.processPair (work[0].data(), 0, work[1].data(), 1, blockSize);
+        benchmark::DoNotOptimize (work[0].data());
+        benchmark::DoNotOptimize (work[1].data());
+        benchmark::ClobberMemory();
+    }
+
+    setCounters (state, 2);
+}
+BENCHMARK (BM_ColourEqualiserPair)->Arg (48000)->Arg (768000);
+
 // The same six stages run one after the other over the whole block, each as its own cascade:
 // what the colour equaliser costs without the interleaving of its state-variable stages.
 static void BM_ColourEqualiserStageByStage (benchmark::State& state)
