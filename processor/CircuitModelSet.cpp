@@ -1,6 +1,7 @@
 #include "CircuitModelSet.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -40,7 +41,23 @@ void CircuitModelSet::prepare (double rate, int main, int totalInputs, int newFa
 
     blockCapacity = 0;
     sizeRows (std::max (maxBlock, 1));
+    warmUpTransformer();
     prepared = true;
+}
+
+void CircuitModelSet::warmUpTransformer()
+{
+    // The transformer grows its work memory on the first block of a new length: let it do so
+    // here, on silence, then restart it from a clean state.
+    if (mainChannels <= 0)
+        return;
+
+    std::vector<float> silence ((size_t) (blockCapacity * factor), 0.0f);
+
+    for (int c = 0; c < mainChannels; ++c)
+        transformer.processSamples (silence.data(), (int) silence.size(), c);
+
+    transformer.prepareToPlay (factor * hostRate, mainChannels);
 }
 
 void CircuitModelSet::reprepareForFactor (int newFactor, const OrvaneK77RData& active)
@@ -84,7 +101,9 @@ void CircuitModelSet::takeOver (const CarriedState& carried, const OrvaneK77RDat
 void CircuitModelSet::ensureBlockCapacity (int numSamples)
 {
     if (numSamples > blockCapacity)
+    {
         sizeRows (numSamples);
+    }
 }
 
 void CircuitModelSet::sizeRows (int numSamples)

@@ -101,6 +101,7 @@ public:
 
 private:
     void sizeRows (int numSamples);
+    void warmUpTransformer();
 
     juce::AudioBuffer<float> oversampledBuffer;
     double hostRate = 0.0;

@@ -47,7 +47,7 @@ OrvaneK77RAudioProcessor::OrvaneK77RAudioProcessor()
 
     // The user's defaults: calibration into slot A only, and the oversampling factor.
     const auto calibration = userSettings.readCalibration();
-    settingsSlots[0].calibrationGain.store (OrvaneK77RData::calibrationGainForDbu (calibration));
+    settingsSlots[0].calibrationGain.store (calibrationGainFor (calibration));
 
     const auto factor = userSettings.readOversampling();
     oversamplingFactor.store (factor);
@@ -620,7 +620,7 @@ void OrvaneK77RAudioProcessor::setStateInformation (const void* data, int sizeIn
             setParameter (i, values->parameters[(size_t) i]);
 
         auto& slot = activeSlotRecord();
-        slot.calibrationGain.store (OrvaneK77RData::calibrationGainForDbu (values->calibrationDbu));
+        slot.calibrationGain.store (calibrationGainFor (values->calibrationDbu));
         slot.changed();
 
         setOversamplingFactor (values->oversampling);
@@ -665,7 +665,7 @@ void OrvaneK77RAudioProcessor::setActiveCalibrationGain (double gain) noexcept
     slot.changed();
 }
 
-double OrvaneK77RAudioProcessor::calibrationGainForMenu (int dbu) noexcept
+double OrvaneK77RAudioProcessor::calibrationGainFor (double dbu) noexcept
 {
     return OrvaneK77RData::calibrationReference * std::pow (10.0, 0.05 * dbu);
 }

@@ -135,8 +135,10 @@ public:
     /** Sets the active slot's calibration gain and hands the slot to the model. Tells nobody. */
     void setActiveCalibrationGain (double gain) noexcept;
 
-    /** The calibration gain for a level in dBu at 0 dBFS, as the toolbar's menu computes it. */
-    static double calibrationGainForMenu (int dbu) noexcept;
+    /** The calibration gain for a level in dBu at 0 dBFS. The toolbar's menu, the saved state
+        and the user default all use this one formula, so that a calibration survives a save and
+        restore bit for bit. */
+    static double calibrationGainFor (double dbu) noexcept;
 
     /** The oversampling factor chosen (blocks follow it from their next start). */
     int getOversamplingFactor() const noexcept { return oversamplingFactor.load(); }

@@ -113,9 +113,12 @@ namespace SavedState
         if (text.indexOfChar ('<') < 0 || text.length() - text.removeCharacters ("<").length() > maxElements)
             return std::nullopt;
 
-        const auto element = juce::parseXML (text);
+        // A text the parser had to repair (a truncated state, for one) is not taken.
+        juce::XmlDocument document (text);
+        const auto element = document.getDocumentElement();
 
-        if (element == nullptr || ! element->getTagName().equalsIgnoreCase (tagName))
+        if (element == nullptr || document.getLastParseError().isNotEmpty() || ! text.trimEnd().endsWithChar ('>')
+             || ! element->getTagName().equalsIgnoreCase (tagName))
             return std::nullopt;
 
         Values values;
