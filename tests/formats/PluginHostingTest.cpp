@@ -6,6 +6,11 @@
 
 #include <pluginterfaces/fst/fst.h>
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -104,7 +109,9 @@ TEST_F (Vst3Host, LoadsWithItsIdentityAndParameters)
         EXPECT_EQ (parameters[i]->getName (100), names[i]) << i;
 
         if (steps[i] > 0)
+        {
             EXPECT_EQ (parameters[i]->getNumSteps(), steps[i]) << names[i];
+        }
     }
 
     EXPECT_EQ (parameters[3]->getCurrentValueAsText(), "Fast");
@@ -188,6 +195,59 @@ TEST_F (Vst3Host, ReportsTheOversamplingLatency)
     EXPECT_EQ (instance->getLatencySamples(), 52);
 
     juce::File ("~/.config/Corvessa/Orvane K77R.settings").deleteFile();
+}
+
+TEST (Vst3Identity, ClassIdsAndProcessorInterfaceFollowTheVst2Identity)
+{
+    auto* library = dlopen (ORVANE_VST3_BINARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+
+    using InitModule = bool (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+
+    if (auto init = reinterpret_cast<InitModule> (dlsym (library, "ModuleEntry")))
+        init();
+
+    auto getFactory = reinterpret_cast<GetFactory> (dlsym (library, "GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+
+    // "VST" or "VSE", the plug-in code 'Ok7r', then "Orvane K7" with capitals lowered.
+    const juce::uint8 component[16] = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f,
+                                        0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+    juce::uint8 controller[16];
+    std::memcpy (controller, component, 16);
+    controller[2] = 0x45;
+
+    ASSERT_EQ (factory->countClasses(), 2);
+    Steinberg::PClassInfo info[2];
+
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ (factory->getClassInfo (i, &info[i]), Steinberg::kResultOk);
+
+    EXPECT_STREQ (info[0].category, "Audio Module Class");
+    EXPECT_STREQ (info[0].name, "Orvane K77R");
+    EXPECT_EQ (std::memcmp (info[0].cid, component, 16), 0) << "audio component class ID";
+    EXPECT_STREQ (info[1].category, "Component Controller Class");
+    EXPECT_EQ (std::memcmp (info[1].cid, controller, 16), 0) << "edit controller class ID";
+
+    // The private interface through which the controller finds the processor:
+    // 01 01 AB AB AB CD EF 01, the manufacturer code 'Qjvk', the plug-in code 'Ok7r'.
+    const Steinberg::TUID processorInterface = { 0x01, 0x01, (char) 0xab, (char) 0xab, (char) 0xab, (char) 0xcd,
+                                                 (char) 0xef, 0x01, 0x51, 0x6a, 0x76, 0x6b, 0x4f, 0x6b, 0x37, 0x72 };
+    Steinberg::FUnknown* object = nullptr;
+    ASSERT_EQ (factory->createInstance (info[0].cid, Steinberg::FUnknown::iid, (void**) &object), Steinberg::kResultOk);
+    ASSERT_NE (object, nullptr);
+
+    void* processor = nullptr;
+    EXPECT_EQ (object->queryInterface (processorInterface, &processor), Steinberg::kResultOk);
+
+    if (processor != nullptr)
+        static_cast<Steinberg::FUnknown*> (processor)->release();
+
+    object->release();
+    factory->release();
 }
 
 //==============================================================================
