@@ -461,10 +461,13 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             chain.processOversampled (channels, main, activeInputs, numSamples, sideChainChannels);
     }
 
+    const auto control = chain.controlMeterValue();
+    gainReductionRatio.store (control, relaxed);
+
     if (meterMode == 2)
         runOutputMeter (channels, main, numSamples);
     else if (meterMode == 1)
-        publishMeter (chain.controlMeterValue());
+        publishMeter (control);
 
     if (meterMode != 2)
         outputMeterHold = 0.0;

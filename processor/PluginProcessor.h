@@ -151,6 +151,10 @@ public:
     /** The meter value the audio thread published in the active slot. */
     double getMeterLevel() const noexcept;
 
+    /** The gain-reduction ratio of the last block whatever the meter mode (the Control meter's
+        value: 1 = no gain reduction). */
+    double getGainReductionRatio() const noexcept { return gainReductionRatio.load (std::memory_order_relaxed); }
+
     /** The user's defaults (message thread). */
     UserSettings& getUserSettings() noexcept { return userSettings; }
 
@@ -205,6 +209,7 @@ private:
     std::atomic<MillisecondClock> millisecondClock { &juce::Time::getMillisecondCounter };
     std::atomic<int> oversamplingFactor { 1 };
     std::atomic<bool> reprepareInsideBlock { false };
+    std::atomic<double> gainReductionRatio { 1.0 };
     std::array<SlotParameter*, ParameterIndex::count> parameterObjects {};
 
     // Preparation and changes of oversampling factor are serialised among the non-audio threads.
