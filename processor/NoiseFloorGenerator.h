@@ -6,11 +6,13 @@
 
 /**
     The source of the noise floor added to the calibrated input: uniform integers from 0 to
-    2^31 - 1 from an additive lagged-Fibonacci generator (lags 3 and 31, the C library's classic
-    random() with a seed of 1), and the floor's formula on them.
+    2^31 - 1 from an additive lagged-Fibonacci generator (x[n] = x[n-31] + x[n-3] modulo 2^32,
+    output x[n] / 2; the C library's classic random() with a seed of 1), and the floor's formula
+    on them.
 
     Each processor owns one, seeded the same way at construction, so renders are reproducible and
-    instances share no state. Generating costs one addition per number.
+    instances share no state. Numbers are generated a chunk at a time into a linear history, one
+    addition each; the formula then runs over the chunk as a vector loop.
 */
 class NoiseFloorGenerator
 {
@@ -27,11 +29,10 @@ public:
     /** The next uniform integer from 0 to 2^31 - 1. */
     std::int32_t nextInt() noexcept
     {
-        const auto next = state[(size_t) front] + state[(size_t) back];
-        state[(size_t) front] = next;
-        front = front == lag - 1 ? 0 : front + 1;
-        back = back == lag - 1 ? 0 : back + 1;
-        return (std::int32_t) (next >> 1);
+        if (position == history.size())
+            refill();
+
+        return (std::int32_t) (history[position++] >> 1);
     }
 
     /** Adds the noise floor to a channel in place: to each sample, in order, (r 2^-31 2 - 1) 4e-5
@@ -39,9 +40,12 @@ public:
     void addNoise (float* samples, int numSamples) noexcept;
 
 private:
-    static constexpr int lag = 31;
+    static constexpr std::size_t lag = 31;
+    static constexpr std::size_t chunk = 512;
 
-    std::array<std::uint32_t, lag> state {};
-    int front = 3;
-    int back = 0;
+    void refill() noexcept;
+
+    // The last `lag` numbers, oldest first, then the current chunk.
+    std::array<std::uint32_t, lag + chunk> history {};
+    std::size_t position = lag + chunk;
 };
