@@ -108,6 +108,11 @@ TEST_F (Vst3Host, LoadsWithItsIdentityAndParameters)
     {
         EXPECT_EQ (parameters[i]->getName (100), names[i]) << i;
 
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameters[i]))
+        {
+            EXPECT_EQ (withId->getParameterID(), juce::String (i)) << "hosts see the parameter IDs in index order";
+        }
+
         if (steps[i] > 0)
         {
             EXPECT_EQ (parameters[i]->getNumSteps(), steps[i]) << names[i];

@@ -65,6 +65,15 @@ TEST (Processor, SideChainBusIsInactiveUntilTheHostActivatesIt)
     EXPECT_FALSE (processor->isInputBusActive (1));
     EXPECT_EQ (processor->getActiveInputChannels(), 2);
     EXPECT_EQ (processor->getTotalInputChannels(), 4);
+
+    // The host activates the side chain: the flag follows at once, without a preparation.
+    ASSERT_TRUE (processor->setBusesLayout (layoutFor (2, true)));
+    EXPECT_TRUE (processor->isInputBusActive (1));
+    EXPECT_EQ (processor->getActiveInputChannels(), 4);
+
+    ASSERT_TRUE (processor->setBusesLayout (layoutFor (1, false)));
+    EXPECT_EQ (processor->getBusInputChannels (1), 1);
+    EXPECT_EQ (processor->getActiveInputChannels(), 1);
 }
 
 TEST (Processor, LayoutsMonoOrStereoWithASideChainOffOrAsWideAsTheInput)
