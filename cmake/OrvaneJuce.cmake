@@ -52,8 +52,9 @@ function(orvane_add_juce_runtime name)
         $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
     target_include_directories(${name} INTERFACE
         $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
-    target_link_libraries(${name} INTERFACE
-        $<TARGET_PROPERTY:${name},LINK_LIBRARIES>)
+    # The modules stay PRIVATE: a static library passes them on to its users for linking only
+    # (their system libraries), never their sources, which would otherwise compile again into
+    # every program that links the runtime.
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 

@@ -8,7 +8,7 @@ packages=(
     juce-modules-source fst-dev
     libgtest-dev googletest libbenchmark-dev
     libflac-dev libvorbis-dev libogg-dev
-    libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+    libasound2-dev libfreetype-dev libpng-dev libjpeg-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     fonts-dejavu-core xvfb twm imagemagick valgrind
 )
 

@@ -1,0 +1,153 @@
+// Cost of the filter cascades the compressor model runs on every block: the colour equaliser
+// (four state-variable stages and two biquad high shelves) on each channel, and the limiter's
+// side-chain equaliser (one of each). Reported as time per sample and channel
+// ("per_sample_channel"), beside baselines measured the same way: the block copy every case
+// includes, a single framework biquad, a single state-variable stage, and the colour equaliser
+// with its stages run one after the other.
+//
+// Run: build/release/bench/FilterCascadeBench
+
+#include "FilterCascade.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+// Seeded noise at -6 dBFS, one row per channel.
+std::vector<std::vector<float>> makeInput (int numChannels)
+{
+    std::mt19937 generator (1234);
+    std::uniform_real_distribution<float> distribution (-0.5f, 0.5f);
+    std::vector<std::vector<float>> rows ((size_t) numChannels, std::vector<float> (blockSize));
+
+    for (auto& row : rows)
+        for (auto& sample : row)
+            sample = distribution (generator);
+
+    return rows;
+}
+
+void addColourStages (TQR::FilterCascade& cascade)
+{
+    cascade.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
+    cascade.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
+    cascade.addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
+    cascade.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
+    cascade.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+    cascade.addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+}
+
+void addLimiterSideChainStages (TQR::FilterCascade& cascade)
+{
+    cascade.addStage (TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234);
+    cascade.addStage (TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234);
+}
+
+void setCounters (benchmark::State& state, int numChannels)
+{
+    const auto samples = (int64_t) state.iterations() * blockSize * numChannels;
+    state.SetItemsProcessed (samples);
+    state.counters["per_sample_channel"] = benchmark::Counter ((double) samples,
+                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Runs one block per iteration: the input is copied into the work rows first, so that every
+// iteration filters the same signal.
+template <typename ProcessChannel>
+void runBlocks (benchmark::State& state, int numChannels, ProcessChannel&& processChannel)
+{
+    const auto input = makeInput (numChannels);
+    auto work = input;
+
+    for (auto _ : state)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto& row = work[(size_t) channel];
+            std::copy (input[(size_t) channel].begin(), input[(size_t) channel].end(), row.begin());
+            processChannel (row.data(), channel);
+            benchmark::DoNotOptimize (row.data());
+        }
+
+        benchmark::ClobberMemory();
+    }
+
+    setCounters (state, numChannels);
+}
+} // namespace
+
+static void BM_BaselineCopy (benchmark::State& state)
+{
+    runBlocks (state, 2, [] (float*, int) {});
+}
+BENCHMARK (BM_BaselineCopy);
+
+static void BM_BaselineFrameworkBiquad (benchmark::State& state)
+{
+    juce::IIRFilter filters[2];
+
+    for (auto& filter : filters)
+        filter.setCoefficients (juce::IIRCoefficients::makeHighShelf (48000.0, 12000.0, 0.7, 0.95));
+
+    runBlocks (state, 2, [&] (float* data, int channel)
+               { filters[channel].processSamples (data, blockSize); });
+}
+BENCHMARK (BM_BaselineFrameworkBiquad);
+
+static void BM_SingleStateVariableStage (benchmark::State& state)
+{
+    TQR::SVFilter<TQR::SVBell> bell (230.0, 0.3, 0.9959785837251127);
+    bell.prepare (48000.0, 2);
+    runBlocks (state, 2, [&] (float* data, int channel)
+               { bell.process (data, blockSize, channel); });
+}
+BENCHMARK (BM_SingleStateVariableStage);
+
+static void BM_ColourEqualiser (benchmark::State& state)
+{
+    TQR::FilterCascade cascade;
+    addColourStages (cascade);
+    cascade.prepare ((double) state.range (0), 2);
+    runBlocks (state, 2, [&] (float* data, int channel)
+               { cascade.process (data, blockSize, channel); });
+}
+BENCHMARK (BM_ColourEqualiser)->Arg (48000)->Arg (768000);
+
+// The same six stages run one after the other over the whole block, each as its own cascade:
+// what the colour equaliser costs without the interleaving of its state-variable stages.
+static void BM_ColourEqualiserStageByStage (benchmark::State& state)
+{
+    TQR::FilterCascade stages[6];
+    stages[0].addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
+    stages[1].addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
+    stages[2].addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
+    stages[3].addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
+    stages[4].addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+    stages[5].addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+
+    for (auto& stage : stages)
+        stage.prepare (48000.0, 2);
+
+    runBlocks (state, 2, [&] (float* data, int channel)
+               {
+                   for (auto& stage : stages)
+                       stage.process (data, blockSize, channel); });
+}
+BENCHMARK (BM_ColourEqualiserStageByStage);
+
+static void BM_LimiterSideChainEqualiser (benchmark::State& state)
+{
+    TQR::FilterCascade cascade;
+    addLimiterSideChainStages (cascade);
+    cascade.prepare ((double) state.range (0), 1);
+    runBlocks (state, 1, [&] (float* data, int channel)
+               { cascade.process (data, blockSize, channel); });
+}
+BENCHMARK (BM_LimiterSideChainEqualiser)->Arg (48000)->Arg (768000);

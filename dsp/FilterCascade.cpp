@@ -1,0 +1,108 @@
+#include "FilterCascade.h"
+
+namespace TQR
+{
+namespace
+{
+    std::unique_ptr<SVFilterBase> makeSVStage (FilterTypeValues type, double frequency, double q, double gain)
+    {
+        switch (type)
+        {
+            case SVLowPass:
+                return std::make_unique<SVFilter<SVLowPass>> (frequency, q, gain);
+            case SVBandPass:
+                return std::make_unique<SVFilter<SVBandPass>> (frequency, q, gain);
+            case SVHighPass:
+                return std::make_unique<SVFilter<SVHighPass>> (frequency, q, gain);
+            case SVPeak:
+                return std::make_unique<SVFilter<SVPeak>> (frequency, q, gain);
+            case SVNone:
+                return std::make_unique<SVFilter<SVNone>> (frequency, q, gain);
+            case SVBell:
+                return std::make_unique<SVFilter<SVBell>> (frequency, q, gain);
+            case SVLowShelf:
+                return std::make_unique<SVFilter<SVLowShelf>> (frequency, q, gain);
+            case SVHighShelf:
+                return std::make_unique<SVFilter<SVHighShelf>> (frequency, q, gain);
+            default:
+                return nullptr;
+        }
+    }
+} // namespace
+
+FilterCascade::~FilterCascade()
+{
+    clear();
+}
+
+void FilterCascade::addStage (FilterTypeValues type, double frequency, double q, double gain)
+{
+    // Taken as unsigned, so negative numbers count as too large.
+    const auto number = (unsigned int) type;
+
+    if (number > (unsigned int) SVHighShelf)
+        return;
+
+    if (number >= (unsigned int) SVLowPass)
+        svStages.push_back (makeSVStage (type, frequency, q, gain));
+    else
+        biquadStages.push_back (std::make_unique<IIRFilter> (type, frequency, q, gain));
+}
+
+void FilterCascade::prepare (double newSampleRate, int newNumChannels)
+{
+    Effect::prepare (newSampleRate, newNumChannels);
+
+    for (auto& stage : svStages)
+        stage->prepare (newSampleRate, newNumChannels);
+
+    for (auto& stage : biquadStages)
+        stage->prepare (newSampleRate, newNumChannels);
+}
+
+void FilterCascade::release()
+{
+    for (auto& stage : svStages)
+        stage->release();
+
+    for (auto& stage : biquadStages)
+        stage->release();
+}
+
+void FilterCascade::process (float* data, int numSamples, int channel)
+{
+    if (numSamples < 1)
+        return;
+
+    // The state-variable stages run interleaved, a few at a time; a stage without state for
+    // this channel (added after the last prepare, or released) passes the block unchanged.
+    constexpr int maxChain = 8;
+    SVFilterState* chain[maxChain];
+    int chainLength = 0;
+
+    for (auto& stage : svStages)
+    {
+        if (auto* state = stage->stateFor (channel))
+        {
+            chain[chainLength++] = state;
+
+            if (chainLength == maxChain)
+            {
+                SVFilterBase::processChain (chain, chainLength, data, numSamples);
+                chainLength = 0;
+            }
+        }
+    }
+
+    SVFilterBase::processChain (chain, chainLength, data, numSamples);
+
+    for (auto& stage : biquadStages)
+        stage->process (data, numSamples, channel);
+}
+
+void FilterCascade::clear()
+{
+    svStages.clear();
+    biquadStages.clear();
+}
+} // namespace TQR

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "IIRFilter.h"
+#include "SVFilter.h"
+
+#include <memory>
+#include <vector>
+
+namespace TQR
+{
+/**
+    A fixed equaliser built as a chain of filter stages: state-variable stages (SVFilter,
+    types 9 ... 16) and biquad stages (IIRFilter, types 0 ... 8). Every block runs through
+    all state-variable stages in the order they were added, then through all biquad stages
+    in the order they were added, whatever order the two kinds were added in.
+
+    The cascade owns its stages. Build it with addStage(), then prepare() it; a stage added
+    after a prepare() passes the signal unchanged until the next prepare().
+*/
+class FilterCascade final : public Effect
+{
+public:
+    FilterCascade() = default;
+
+    /** Deletes every stage. */
+    ~FilterCascade() override;
+
+    /** Appends a new, unprepared stage of a design; numbers outside 0 ... 16 are ignored. */
+    void addStage (FilterTypeValues type, double frequency, double q, double gain);
+
+    /** Prepares every stage for the rate and channel count, which clears all filter memory. */
+    void prepare (double newSampleRate, int newNumChannels) override;
+
+    /** Frees every stage's per-channel state; the stages stay. */
+    void release() override;
+
+    using Effect::process;
+
+    /** Runs one channel's block in place through every stage, state-variable stages first. */
+    void process (float* data, int numSamples, int channel) override;
+
+    /** Deletes every stage. */
+    void clear();
+
+    /** Number of state-variable stages. */
+    int getNumSVStages() const noexcept { return (int) svStages.size(); }
+
+    /** Number of biquad stages. */
+    int getNumBiquadStages() const noexcept { return (int) biquadStages.size(); }
+
+private:
+    std::vector<std::unique_ptr<SVFilterBase>> svStages;
+    std::vector<std::unique_ptr<IIRFilter>> biquadStages;
+};
+} // namespace TQR

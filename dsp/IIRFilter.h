@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Filter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace TQR
+{
+/**
+    The biquad and first-order filter stage, types 0 (HighPass2) to 8 (LowPass1): one
+    second-order section designed in double precision (the bilinear-transform low-, high-
+    and band-pass, the Audio EQ Cookbook peak, shelves and all-pass, and unwarped first-order
+    sections), normalised to a0 = 1, rounded to float and run per channel on the framework's
+    float IIR filter in transposed direct form II.
+
+    The framework filter takes its own spin lock while it processes a block or takes new
+    coefficients; nothing else here locks.
+*/
+class IIRFilter final : public Filter
+{
+public:
+    /** A normalised section: y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]. */
+    struct Coefficients
+    {
+        float b0 = 1.0f; ///< feed-forward, current input
+        float b1 = 0.0f; ///< feed-forward, input one sample back
+        float b2 = 0.0f; ///< feed-forward, input two samples back
+        float a1 = 0.0f; ///< feedback, output one sample back
+        float a2 = 0.0f; ///< feedback, output two samples back
+    };
+
+    /** The section of a design at a sample rate. Numbers outside 0 ... 8 give a section that
+        passes the signal unchanged. */
+    static Coefficients design (int type, double frequency, double q, double gain, double sampleRate) noexcept;
+
+    /** A stage of the given design (0 ... 8) at frequency (Hz), q (the slope for shelves)
+        and linear gain; unprepared. */
+    IIRFilter (FilterTypeValues designType, double designFrequency, double designQ, double designGain) noexcept;
+
+    /** Designs the section for the rate and gives every channel a new filter at rest. */
+    void prepare (double newSampleRate, int newNumChannels) override;
+
+    /** Frees the per-channel filters; the design stays. */
+    void release() override;
+
+    using Effect::process;
+
+    /** Filters one channel's block in place. Does nothing for numSamples below 1 or a
+        channel without a filter (not prepared, released, or out of range). */
+    void process (float* data, int numSamples, int channel) override;
+
+    /** The section of the last prepare() (a pass-through before the first). */
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+
+    /** Number of channels that have a filter (0 until prepared and after release()). */
+    int getNumChannelFilters() const noexcept { return (int) channelFilters.size(); }
+
+private:
+    Coefficients coefficients;
+    std::vector<std::unique_ptr<juce::IIRFilter>> channelFilters;
+};
+} // namespace TQR

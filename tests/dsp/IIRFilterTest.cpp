@@ -1,0 +1,163 @@
+#include "IIRFilter.h"
+#include "FilterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace FilterTestSupport;
+
+namespace
+{
+std::vector<float> noise (size_t numSamples, float amplitude = 1.0f, unsigned seed = 7)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    std::vector<float> x (numSamples);
+
+    for (auto& sample : x)
+        sample = distribution (generator);
+
+    return x;
+}
+
+void expectSameSection (const TQR::IIRFilter::Coefficients& a, const TQR::IIRFilter::Coefficients& b, const char* what)
+{
+    EXPECT_EQ (a.b0, b.b0) << what;
+    EXPECT_EQ (a.b1, b.b1) << what;
+    EXPECT_EQ (a.b2, b.b2) << what;
+    EXPECT_EQ (a.a1, b.a1) << what;
+    EXPECT_EQ (a.a2, b.a2) << what;
+}
+} // namespace
+
+TEST (IIRFilter, PeakAndShelvesBelowTwoHertzAreDesignedAtTwoHertz)
+{
+    for (auto type : { TQR::PeakEQ, TQR::LowShelf, TQR::HighShelf })
+    {
+        for (double sr : { 44100.0, 768000.0 })
+        {
+            const auto atTwo = TQR::IIRFilter::design (type, 2.0, 0.7, 2.0, sr);
+            expectSameSection (TQR::IIRFilter::design (type, 1.0, 0.7, 2.0, sr), atTwo, "1 Hz");
+            expectSameSection (TQR::IIRFilter::design (type, 0.0, 0.7, 2.0, sr), atTwo, "0 Hz");
+        }
+    }
+}
+
+TEST (IIRFilter, AllPassClampsItsQ)
+{
+    using TQR::IIRFilter;
+    expectSameSection (IIRFilter::design (TQR::AllPass, 1000.0, 0.0, 1.0, 48000.0),
+                       IIRFilter::design (TQR::AllPass, 1000.0, 1.0e-5, 1.0, 48000.0),
+                       "q 0 as q 1e-5");
+    expectSameSection (IIRFilter::design (TQR::AllPass, 1000.0, -3.0, 1.0, 48000.0),
+                       IIRFilter::design (TQR::AllPass, 1000.0, 1.0e-5, 1.0, 48000.0),
+                       "negative q as q 1e-5");
+    expectSameSection (IIRFilter::design (TQR::AllPass, 1000.0, 5000.0, 1.0, 48000.0),
+                       IIRFilter::design (TQR::AllPass, 1000.0, 1000.0, 1.0, 48000.0),
+                       "q 5000 as q 1000");
+
+    const auto c = IIRFilter::design (TQR::AllPass, 1000.0, 0.0, 1.0, 48000.0);
+    EXPECT_TRUE (std::isfinite (c.b0) && std::isfinite (c.b1) && std::isfinite (c.b2));
+}
+
+TEST (IIRFilter, ShelvesWithUnityGainPassTheSignal)
+{
+    for (auto type : { TQR::LowShelf, TQR::HighShelf })
+    {
+        for (double slope : { 0.1, 0.5, 1.2 })
+        {
+            const auto c = TQR::IIRFilter::design (type, 5000.0, slope, 1.0, 48000.0);
+            EXPECT_NEAR (c.b0, 1.0f, 1.0e-6f);
+            EXPECT_NEAR (c.b1, c.a1, 1.0e-6f);
+            EXPECT_NEAR (c.b2, c.a2, 1.0e-6f);
+
+            TQR::IIRFilter shelf (type, 5000.0, slope, 1.0);
+            shelf.prepare (48000.0, 1);
+            const auto x = noise (4096);
+            auto y = x;
+            shelf.process (y.data(), (int) y.size(), 0);
+
+            for (size_t n = 0; n < x.size(); ++n)
+                ASSERT_NEAR (y[n], x[n], 1.0e-5f) << "type " << type << ", slope " << slope << ", sample " << n;
+        }
+    }
+}
+
+TEST (IIRFilter, FirstOrderCornersSitAtHalfTheDesignFrequency)
+{
+    constexpr double sr = 48000.0;
+
+    for (double f : { 200.0, 1000.0, 4000.0 })
+    {
+        TQR::IIRFilter lowPass (TQR::LowPass1, f, 0.7, 1.0);
+        TQR::IIRFilter highPass (TQR::HighPass1, f, 0.7, 1.0);
+        lowPass.prepare (sr, 1);
+        highPass.prepare (sr, 1);
+
+        EXPECT_NEAR (toDecibels (sineGain (lowPass, 0.5 * f, sr, 0.1, 0.2)), -3.01, 0.05) << f;
+        EXPECT_NEAR (toDecibels (sineGain (highPass, 0.5 * f, sr, 0.1, 0.2)), -3.01, 0.05) << f;
+    }
+}
+
+TEST (IIRFilter, AmplitudeIsTheSinglePrecisionRootOfTheGain)
+{
+    // For a gain of 2 the single-precision root moves the rounded section away from the one a
+    // double-precision root gives.
+    const auto gain = 2.0;
+    const auto W = 2.0 * pi * 3000.0 / 48000.0;
+    const auto alpha = 0.5 * std::sin (W) / 0.9;
+
+    const auto sectionFor = [&] (double A)
+    {
+        const auto n = 1.0 / (1.0 + alpha / A);
+        return TQR::IIRFilter::Coefficients { (float) ((1.0 + alpha * A) * n),
+                                              (float) (-2.0 * std::cos (W) * n),
+                                              (float) ((1.0 - alpha * A) * n),
+                                              (float) (-2.0 * std::cos (W) * n),
+                                              (float) ((1.0 - alpha / A) * n) };
+    };
+
+    const auto singleRoot = sectionFor ((double) std::sqrt ((float) gain));
+    const auto doubleRoot = sectionFor (std::sqrt (gain));
+    ASSERT_FALSE (singleRoot.b0 == doubleRoot.b0 && singleRoot.b2 == doubleRoot.b2 && singleRoot.a2 == doubleRoot.a2);
+
+    expectSameSection (TQR::IIRFilter::design (TQR::PeakEQ, 3000.0, 0.9, gain, 48000.0), singleRoot, "peak, gain 2");
+}
+
+TEST (IIRFilter, PrepareAgainClearsTheMemory)
+{
+    TQR::IIRFilter used (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+    TQR::IIRFilter fresh (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+    used.prepare (44100.0, 2);
+    fresh.prepare (48000.0, 2);
+
+    auto loud = noise (1000, 4.0f);
+    used.process (loud.data(), (int) loud.size(), 1);
+    used.prepare (48000.0, 2);
+
+    EXPECT_EQ (impulseResponse (used, 500, 1), impulseResponse (fresh, 500, 1));
+}
+
+TEST (IIRFilter, UnpreparedReleasedOrUnknownChannelsLeaveTheBlockAlone)
+{
+    TQR::IIRFilter stage (TQR::LowPass2, 1000.0, 0.7, 1.0);
+    const auto x = noise (64);
+    auto y = x;
+
+    stage.process (y.data(), 64, 0);
+    EXPECT_EQ (y, x) << "unprepared";
+
+    stage.prepare (48000.0, 1);
+    stage.process (y.data(), 64, 1);
+    stage.process (y.data(), 64, -1);
+    stage.process (y.data(), 0, 0);
+    EXPECT_EQ (y, x) << "channel out of range or empty block";
+
+    stage.release();
+    EXPECT_EQ (stage.getNumChannelFilters(), 0);
+    stage.process (y.data(), 64, 0);
+    EXPECT_EQ (y, x) << "released";
+}

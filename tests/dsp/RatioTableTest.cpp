@@ -1,0 +1,270 @@
+#include "RatioTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace
+{
+    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    constexpr int lastEntry = RatioTable::tableSize - 1;
+
+    struct Curve
+    {
+        const char* name;
+        const float* table;
+        float minInput;
+        float maxInput;
+        float step;
+        float scale;
+        int lowestEntry;
+    };
+
+    const Curve curves[RatioTable::numRatios] = {
+        { "1.5:1", CompRatio1_5::cCompTable, 0.192982f, 2.89394f, 8.24266972e-05f, 12131.9912f, 107 },
+        { "2:1", CompRatio2::cCompTable, 0.192982f, 1.77716f, 4.83452786e-05f, 20684.543f, 1638 },
+        { "3:1", CompRatio3::cCompTable, 0.192982f, 1.06922f, 2.67406595e-05f, 37396.2344f, 93 },
+        { "4:1", CompRatio4::cCompTable, 0.192982f, 0.721888f, 1.61409298e-05f, 61954.3008f, 1387 },
+        { "6:1", CompRatio6::cCompTable, 0.192982f, 0.50401f, 9.4918214e-06f, 105353.859f, 136 },
+    };
+
+    const RatioTable& descriptor (int ratioIndex) { return *RatioTable::forRatioIndex (ratioIndex); }
+
+    bool rises (int ratioIndex) { return ratioIndex != 0; }
+
+    /** The lowest side-chain level whose table position reaches `entry`: the level at which the
+        look-up starts reading that entry. */
+    float inputOfEntry (const RatioTable& curve, int entry)
+    {
+        const auto position = [&] (float y) { return (y - curve.minInput) * curve.scale; };
+        float y = curve.minInput + (float) entry * curve.step;
+
+        while (position (y) < (float) entry)
+            y = std::nextafter (y, infinity);
+
+        while (position (std::nextafter (y, -infinity)) >= (float) entry)
+            y = std::nextafter (y, -infinity);
+
+        return y;
+    }
+
+    float halfUlp (float x) { return 0.5f * (std::nextafter (std::fabs (x), infinity) - std::fabs (x)); }
+}
+
+TEST (RatioTable, DescriptorsCoverTheFiveRatios)
+{
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        const auto& expected = curves[r];
+        const auto* curve = RatioTable::forRatioIndex (r);
+        ASSERT_NE (curve, nullptr) << expected.name;
+
+        EXPECT_EQ (curve->table, expected.table) << expected.name;
+        EXPECT_EQ (curve->size, 32768) << expected.name;
+        EXPECT_EQ (curve->minInput, expected.minInput) << expected.name;
+        EXPECT_EQ (curve->maxInput, expected.maxInput) << expected.name;
+        EXPECT_EQ (curve->step, expected.step) << expected.name;
+        EXPECT_EQ (curve->scale, expected.scale) << expected.name;
+    }
+
+    for (int invalid : { -1, 5, 7, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+        EXPECT_EQ (RatioTable::forRatioIndex (invalid), nullptr) << invalid;
+}
+
+TEST (RatioTable, EveryKnotComesBackExactly)
+{
+    std::ifstream file (ORVANE_RATIO_KNOTS_FILE);
+    ASSERT_TRUE (file.good()) << "cannot read " << ORVANE_RATIO_KNOTS_FILE;
+
+    int knotsPerCurve[RatioTable::numRatios] = {};
+    std::string line;
+
+    while (std::getline (file, line))
+    {
+        if (line.empty() || line[0] == '#' || line == "ratio,entry,value")
+            continue;
+
+        std::stringstream fields (line);
+        std::string ratio, entry, value;
+        std::getline (fields, ratio, ',');
+        std::getline (fields, entry, ',');
+        std::getline (fields, value);
+
+        int r = 0;
+        while (r < RatioTable::numRatios && ratio != curves[r].name)
+            ++r;
+        ASSERT_LT (r, RatioTable::numRatios) << line;
+
+        const int k = std::stoi (entry);
+        EXPECT_EQ (curves[r].table[k], std::strtof (value.c_str(), nullptr)) << line;
+        ++knotsPerCurve[r];
+    }
+
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+        EXPECT_EQ (knotsPerCurve[r], 45) << curves[r].name;
+}
+
+TEST (RatioTable, CurvesHaveTheirShape)
+{
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        const auto& curve = curves[r];
+        int lowest = 0;
+
+        for (int k = 0; k < RatioTable::tableSize; ++k)
+        {
+            ASSERT_TRUE (std::isfinite (curve.table[k]) && curve.table[k] > 0.1f) << curve.name << " entry " << k;
+
+            if (curve.table[k] < curve.table[lowest])
+                lowest = k;
+        }
+
+        // A low plateau just above the rest voltage, its lowest point where it was measured.
+        EXPECT_EQ (lowest, curve.lowestEntry) << curve.name;
+        EXPECT_LT (curve.table[0], 0.12f) << curve.name;
+
+        // From the knee up the curve only rises, to its last entry (1.5:1 dips at the very end).
+        for (int k = 5120; k < lastEntry - 1; ++k)
+            ASSERT_GE (curve.table[k + 1], curve.table[k]) << curve.name << " entry " << k;
+
+        if (rises (r))
+            EXPECT_GT (curve.table[lastEntry], curve.table[lastEntry - 1]) << curve.name;
+        else
+            EXPECT_LT (curve.table[lastEntry], curve.table[lastEntry - 1]) << curve.name;
+    }
+}
+
+TEST (RatioTable, BelowTheSecondEntryTheFirstEntryHolds)
+{
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        const auto& curve = descriptor (r);
+        const float secondEntryInput = inputOfEntry (curve, 1);
+
+        // Silence and the negative half of an unrectified side chain land here too.
+        const float inputs[] = {
+            std::nextafter (secondEntryInput, 0.0f),
+            curve.minInput + 0.5f * curve.step,
+            curve.minInput,
+            0.1f,
+            0.0f,
+            -0.0f,
+            -0.5f,
+            -1.0e30f,
+            -infinity,
+            notANumber,
+        };
+
+        for (float y : inputs)
+            EXPECT_EQ (curve.lookup (y), curve.table[0]) << curves[r].name << " at " << y;
+
+        // From there on it interpolates (the level's float lands within a fraction of a step).
+        EXPECT_NEAR (curve.lookup (secondEntryInput), curve.table[1], 0.01f * std::fabs (curve.table[2] - curve.table[1]) + 4.0f * halfUlp (curve.table[1]))
+            << curves[r].name;
+        EXPECT_NE (curve.lookup (secondEntryInput), curve.table[0]) << curves[r].name;
+    }
+}
+
+TEST (RatioTable, InterpolatesLinearlyBetweenEntries)
+{
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        const auto& curve = descriptor (r);
+
+        for (int k : { 100, 3000, 3456, 20000, lastEntry - 1 })
+        {
+            const float below = curve.table[k];
+            const float above = curve.table[k + 1];
+            const float halfway = curve.minInput + ((float) k + 0.5f) * curve.step;
+
+            // The level itself is only as exact as a float near 0.2 ... 3: a few thousandths of a step.
+            EXPECT_NEAR (curve.lookup (halfway), 0.5f * (below + above), 0.01f * std::fabs (above - below) + 4.0f * halfUlp (above))
+                << curves[r].name << " entry " << k;
+
+            EXPECT_NEAR (curve.lookup (inputOfEntry (curve, k)), below, 0.01f * std::fabs (above - below) + 4.0f * halfUlp (below))
+                << curves[r].name << " entry " << k;
+        }
+    }
+}
+
+TEST (RatioTable, LastEntryAtItsOwnInput)
+{
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        const auto& curve = descriptor (r);
+        const float ownInput = inputOfEntry (curve, lastEntry);
+
+        EXPECT_EQ (curve.lookup (ownInput), curve.table[lastEntry]) << curves[r].name;
+        EXPECT_NEAR (curve.lookup (curve.minInput + (float) lastEntry * curve.step), curve.table[lastEntry], 1.0e-6f) << curves[r].name;
+    }
+}
+
+TEST (RatioTable, AboveTheRangeRisingCurvesContinueGeometrically)
+{
+    for (int r = 1; r < RatioTable::numRatios; ++r)
+    {
+        const auto& curve = descriptor (r);
+        const float last = curve.table[lastEntry];
+        const float perStep = last / curve.table[lastEntry - 1];
+
+        EXPECT_EQ (curve.lookup (inputOfEntry (curve, lastEntry + 1)), last * perStep) << curves[r].name;
+
+        for (int stepsPast : { 2, 10, 1000, 20000 })
+        {
+            const double expected = (double) last * std::pow ((double) perStep, stepsPast);
+            const float actual = curve.lookup (inputOfEntry (curve, lastEntry + stepsPast));
+            EXPECT_NEAR (actual, expected, 1.0e-5 * expected) << curves[r].name << ", " << stepsPast << " steps past";
+        }
+    }
+}
+
+TEST (RatioTable, AboveTheRangeTheFallingCurveHoldsItsLastEntry)
+{
+    const auto& curve = descriptor (0);
+    const float last = curve.table[lastEntry];
+
+    for (int stepsPast : { 1, 2, 100, 10000, 1000000 })
+        EXPECT_EQ (curve.lookup (inputOfEntry (curve, lastEntry + stepsPast)), last) << stepsPast << " steps past";
+
+    for (float y : { 10.0f, 1.0e10f, 1.0e30f, std::numeric_limits<float>::max(), infinity })
+        EXPECT_EQ (curve.lookup (y), last) << y;
+}
+
+TEST (RatioTable, FarAboveTheRangeRisingCurvesStopAtTheCeiling)
+{
+    // Also beyond the side-chain levels whose table position no longer fits an int.
+    for (int r = 1; r < RatioTable::numRatios; ++r)
+        for (float y : { 100.0f, 1.0e4f, 1.0e10f, 1.0e30f, std::numeric_limits<float>::max(), infinity })
+            EXPECT_EQ (descriptor (r).lookup (y), 10.0f) << curves[r].name << " at " << y;
+}
+
+TEST (RatioTable, LouderSideChainNeverGivesALowerTargetAboveTheRange)
+{
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        const auto& curve = descriptor (r);
+        const float start = inputOfEntry (curve, lastEntry);
+        const int points = 20000;
+        float previous = curve.table[lastEntry];
+        bool reachedCeiling = false;
+
+        for (int i = 0; i <= points + 1; ++i)
+        {
+            const float y = i <= points ? (float) ((double) start * std::pow (1.0e30 / start, (double) i / points)) : infinity;
+            const float target = curve.lookup (y);
+
+            ASSERT_GE (target, previous) << curves[r].name << " at " << y;
+            ASSERT_LE (target, RatioTable::continuationCeiling) << curves[r].name << " at " << y;
+            previous = target;
+            reachedCeiling = reachedCeiling || target == RatioTable::continuationCeiling;
+        }
+
+        EXPECT_EQ (reachedCeiling, rises (r)) << curves[r].name;
+    }
+}

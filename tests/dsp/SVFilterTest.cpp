@@ -1,0 +1,250 @@
+#include "SVFilter.h"
+#include "FilterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace FilterTestSupport;
+
+namespace
+{
+std::vector<float> noise (size_t numSamples, float amplitude = 1.0f, unsigned seed = 1)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    std::vector<float> x (numSamples);
+
+    for (auto& sample : x)
+        sample = distribution (generator);
+
+    return x;
+}
+
+// Runs a constant (or, with alternate set, a +-value square at Nyquist) until the stage has
+// settled and returns the last output divided by the last input.
+template <typename Stage>
+double settledGain (Stage& stage, bool alternate, int numSamples = 48000)
+{
+    std::vector<float> x ((size_t) numSamples);
+
+    for (size_t n = 0; n < x.size(); ++n)
+        x[n] = alternate && (n & 1) ? -0.5f : 0.5f;
+
+    auto y = x;
+    stage.process (y.data(), numSamples, 0);
+    return (double) y.back() / (double) x.back();
+}
+} // namespace
+
+TEST (SVFilter, PrewarpUsesHyperbolicTangent)
+{
+    // tan (pi 18000 / 44100) would be about 3.37.
+    const auto s = TQR::SVFilterBase::design (TQR::SVLowPass, 18000.0, 0.7, 1.0, 44100.0);
+    EXPECT_NEAR (s.g, 0.857, 0.001);
+    EXPECT_DOUBLE_EQ (s.g, std::tanh (pi * 18000.0 / 44100.0));
+}
+
+TEST (SVFilter, UpdateCoefficientsFollowFromGAndK)
+{
+    for (int type = TQR::SVLowPass; type <= TQR::SVHighShelf; ++type)
+    {
+        if (type == TQR::SVNone)
+            continue;
+
+        const auto s = TQR::SVFilterBase::design (type, 230.0, 0.3, 0.9959785837251127, 48000.0);
+        EXPECT_EQ (s.type, type);
+        EXPECT_DOUBLE_EQ (s.a1, 1.0 / (1.0 + s.g * (s.g + s.k))) << type;
+        EXPECT_DOUBLE_EQ (s.a2, s.g * s.a1) << type;
+        EXPECT_DOUBLE_EQ (s.a3, s.g * s.a2) << type;
+        EXPECT_EQ (s.ic1eq, 0.0);
+        EXPECT_EQ (s.ic2eq, 0.0);
+    }
+}
+
+TEST (SVFilter, ShelvesReachTheirPlateausAndTheBellItsCentreGain)
+{
+    constexpr double sr = 48000.0;
+
+    for (double gain : { 0.25, 0.9440608762859234, 1.0069316688518042, 4.0 })
+    {
+        TQR::SVFilter<TQR::SVLowShelf> lowShelf (200.0, 0.707, gain);
+        lowShelf.prepare (sr, 1);
+        EXPECT_NEAR (settledGain (lowShelf, false), gain, 1.0e-6 * gain) << "low shelf below the corner, gain " << gain;
+
+        lowShelf.prepare (sr, 1);
+        EXPECT_NEAR (settledGain (lowShelf, true), 1.0, 1.0e-4) << "low shelf at Nyquist, gain " << gain;
+
+        TQR::SVFilter<TQR::SVHighShelf> highShelf (2000.0, 0.707, gain);
+        highShelf.prepare (sr, 1);
+        EXPECT_NEAR (settledGain (highShelf, true), gain, 1.0e-6 * gain) << "high shelf at Nyquist, gain " << gain;
+
+        highShelf.prepare (sr, 1);
+        EXPECT_NEAR (settledGain (highShelf, false), 1.0, 1.0e-6) << "high shelf at DC, gain " << gain;
+
+        TQR::SVFilter<TQR::SVBell> bell (1000.0, 0.7, gain);
+        bell.prepare (sr, 1);
+        EXPECT_NEAR (toDecibels (sineGain (bell, 1000.0, sr, 0.1, 0.2)), toDecibels (gain), 0.01) << "bell centre, gain " << gain;
+    }
+}
+
+TEST (SVFilter, BellWithUnityGainIsAnIdentity)
+{
+    TQR::SVFilter<TQR::SVBell> bell (40.0, 0.7, 1.0);
+    bell.prepare (48000.0, 1);
+
+    const auto x = noise (4096);
+    auto y = x;
+    bell.process (y.data(), (int) y.size(), 0);
+
+    EXPECT_EQ (y, x);
+}
+
+TEST (SVFilter, NoneOutputsSilenceForAnyInput)
+{
+    TQR::SVFilter<TQR::SVNone> none (1000.0, 0.7, 2.0);
+    none.prepare (48000.0, 1);
+
+    auto y = noise (1000, 10.0f);
+    y[3] = INFINITY;
+    y[7] = NAN;
+    none.process (y.data(), (int) y.size(), 0);
+
+    for (auto sample : y)
+        ASSERT_EQ (sample, 0.0f);
+}
+
+TEST (SVFilter, HighPassBlocksDcAndPeakInvertsIt)
+{
+    TQR::SVFilter<TQR::SVHighPass> highPass (100.0, 0.796, 1.0);
+    TQR::SVFilter<TQR::SVPeak> peak (100.0, 0.796, 1.0);
+    highPass.prepare (48000.0, 1);
+    peak.prepare (48000.0, 1);
+
+    EXPECT_NEAR (settledGain (highPass, false), 0.0, 1.0e-6);
+    EXPECT_NEAR (settledGain (peak, false), -1.0, 1.0e-6);
+}
+
+TEST (SVFilter, ChannelsKeepSeparateMemory)
+{
+    TQR::SVFilter<TQR::SVBell> stereo (230.0, 0.3, 2.0);
+    TQR::SVFilter<TQR::SVBell> mono (230.0, 0.3, 2.0);
+    stereo.prepare (48000.0, 2);
+    mono.prepare (48000.0, 1);
+
+    const auto left = noise (512, 1.0f, 1);
+    const auto right = noise (512, 1.0f, 2);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        auto l = left, r = right, m = left;
+        stereo.process (l.data(), 512, 0);
+        stereo.process (r.data(), 512, 1);
+        mono.process (m.data(), 512, 0);
+        ASSERT_EQ (l, m) << "channel 1 leaked into channel 0 in block " << block;
+    }
+}
+
+TEST (SVFilter, BlockSplitDoesNotChangeTheOutput)
+{
+    TQR::SVFilter<TQR::SVHighShelf> whole (5000.0, 0.5, 0.5);
+    TQR::SVFilter<TQR::SVHighShelf> split (5000.0, 0.5, 0.5);
+    whole.prepare (96000.0, 1);
+    split.prepare (96000.0, 1);
+
+    const auto x = noise (1000);
+    auto a = x, b = x;
+    whole.process (a.data(), 1000, 0);
+
+    int start = 0;
+
+    for (int length : { 1, 7, 0, 480, 512 })
+    {
+        split.process (b.data() + start, length, 0);
+        start += length;
+    }
+
+    ASSERT_EQ (start, 1000);
+    EXPECT_EQ (a, b);
+}
+
+TEST (SVFilter, PrepareAgainClearsTheMemory)
+{
+    TQR::SVFilter<TQR::SVBell> used (22.5, 5.0, 0.9931160484209338);
+    TQR::SVFilter<TQR::SVBell> fresh (22.5, 5.0, 0.9931160484209338);
+    used.prepare (44100.0, 1);
+    fresh.prepare (48000.0, 1);
+
+    auto loud = noise (10000, 4.0f);
+    used.process (loud.data(), (int) loud.size(), 0);
+    used.prepare (48000.0, 1);
+
+    EXPECT_EQ (impulseResponse (used, 2000), impulseResponse (fresh, 2000));
+}
+
+TEST (SVFilter, UnpreparedReleasedOrUnknownChannelsLeaveTheBlockAlone)
+{
+    TQR::SVFilter<TQR::SVLowPass> stage (1000.0, 0.7, 1.0);
+    const auto x = noise (64);
+    auto y = x;
+
+    stage.process (y.data(), 64, 0);
+    EXPECT_EQ (y, x) << "unprepared";
+
+    stage.prepare (48000.0, 2);
+    stage.process (y.data(), 64, 2);
+    stage.process (y.data(), 64, -1);
+    EXPECT_EQ (y, x) << "channel out of range";
+
+    stage.process (y.data(), 0, 0);
+    stage.process (y.data(), -5, 0);
+    EXPECT_EQ (y, x) << "empty block";
+
+    stage.release();
+    EXPECT_EQ (stage.getNumChannelStates(), 0);
+    stage.process (y.data(), 64, 0);
+    EXPECT_EQ (y, x) << "released";
+}
+
+// Long silence after a loud passage must not leave the integrators decaying through subnormal
+// numbers, which run many times slower on x86 when the host has not set flush-to-zero. The
+// product's colour equaliser stages at 44.1 kHz decay from full scale to the subnormal range
+// within about a minute.
+TEST (SVFilter, SilenceAfterALoudSignalLeavesNoSubnormalState)
+{
+    constexpr double sr = 44100.0;
+    constexpr int blockSize = 512;
+
+    TQR::SVFilter<TQR::SVHighPass> highPass (9.5, 0.796, 1.0);
+    TQR::SVFilter<TQR::SVBell> bell22 (22.5, 5.0, 0.9931160484209338);
+    TQR::SVFilter<TQR::SVBell> bell40 (40.0, 0.7, 1.0069316688518042);
+    TQR::SVFilter<TQR::SVLowShelf> lowShelf (20.0, 0.5, 0.9440608762859234);
+    TQR::SVFilterBase* stages[] = { &highPass, &bell22, &bell40, &lowShelf };
+
+    for (auto* stage : stages)
+    {
+        stage->prepare (sr, 1);
+
+        auto loud = noise ((size_t) sr, 30.0f);
+        stage->process (loud.data(), (int) loud.size(), 0);
+
+        std::vector<float> silence (blockSize);
+        const auto blocks = (int) (120.0 * sr / blockSize);
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            std::fill (silence.begin(), silence.end(), 0.0f);
+            stage->process (silence.data(), blockSize, 0);
+
+            const auto* s = stage->getChannelState (0);
+            ASSERT_NE (std::fpclassify (s->ic1eq), FP_SUBNORMAL) << "type " << stage->type << ", block " << block;
+            ASSERT_NE (std::fpclassify (s->ic2eq), FP_SUBNORMAL) << "type " << stage->type << ", block " << block;
+        }
+
+        // Two minutes of silence brings every one of them to rest.
+        EXPECT_EQ (stage->getChannelState (0)->ic1eq, 0.0) << "type " << stage->type;
+        EXPECT_EQ (stage->getChannelState (0)->ic2eq, 0.0) << "type " << stage->type;
+    }
+}

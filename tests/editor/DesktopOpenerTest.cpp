@@ -1,0 +1,93 @@
+#include "TempFolder.h"
+
+#include <ExternalOpener.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace
+{
+    /** Puts a stand-in xdg-open first on the PATH that appends each argument it receives, one per
+        line, to a log file; restores the PATH afterwards. */
+    class FakeXdgOpen : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            log = bin.folder.getChildFile ("opened.log");
+            const auto script = bin.write ("xdg-open",
+                                           "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
+                                               + log.getFullPathName() + "'; done\n");
+            ::chmod (script.getFullPathName().toRawUTF8(), 0755);
+
+            const auto* path = std::getenv ("PATH");
+            savedPath = path != nullptr ? path : "";
+            ::setenv ("PATH", (bin.folder.getFullPathName() + ":" + juce::String (savedPath)).toRawUTF8(), 1);
+        }
+
+        void TearDown() override { ::setenv ("PATH", savedPath.c_str(), 1); }
+
+        /** The lines logged once `expectedLines` have arrived, or after two seconds. */
+        juce::StringArray waitForLog (int expectedLines)
+        {
+            juce::StringArray lines;
+
+            for (int i = 0; i < 200; ++i)
+            {
+                lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
+                lines.removeEmptyStrings();
+
+                if (lines.size() >= expectedLines)
+                    break;
+
+                juce::Thread::sleep (10);
+            }
+
+            return lines;
+        }
+
+        TempFolder bin, documents;
+        juce::File log;
+        std::string savedPath;
+        DesktopOpener opener;
+    };
+}
+
+TEST_F (FakeXdgOpen, AddressIsHandedOverAsOneArgument)
+{
+    opener.openAddress (juce::URL ("https://www.corvessa.example/plugins/orvane_k77r"));
+    EXPECT_EQ (waitForLog (1), juce::StringArray ("https://www.corvessa.example/plugins/orvane_k77r"));
+}
+
+TEST_F (FakeXdgOpen, DocumentPathReachesTheViewerVerbatimWithoutAShell)
+{
+    // A file name a shell would act on: it must arrive as plain text and run nothing.
+    const auto marker = documents.folder.getChildFile ("shell-ran");
+    const auto name = "Manual $(touch '" + marker.getFullPathName() + "') \"x\" ;.pdf";
+    const auto document = documents.write (name);
+    ::chmod (document.getFullPathName().toRawUTF8(), 0644);
+
+    opener.openDocument (document);
+
+    EXPECT_EQ (waitForLog (1), juce::StringArray (document.getFullPathName()));
+    EXPECT_FALSE (marker.exists()) << "the path was interpreted by a shell";
+}
+
+TEST_F (FakeXdgOpen, ExecutablesFoldersAndOtherSchemesAreNeverHandedOver)
+{
+    const auto executable = documents.write ("Manual.pdf", "#!/bin/sh\necho ran\n");
+    ::chmod (executable.getFullPathName().toRawUTF8(), 0755);
+
+    opener.openDocument (executable);
+    opener.openDocument (documents.folder);
+    opener.openDocument (documents.folder.getChildFile ("missing.pdf"));
+    opener.openAddress (juce::URL ("file:///bin/sh"));
+
+    // Something harmless afterwards proves the log works and that nothing came before it.
+    opener.openAddress (juce::URL ("http://www.orvane-plugins.example/"));
+    waitForLog (1);
+    juce::Thread::sleep (300); // time for any earlier launch to have logged as well
+    EXPECT_EQ (waitForLog (1), juce::StringArray ("http://www.orvane-plugins.example/"));
+}

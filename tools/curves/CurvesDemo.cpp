@@ -1,0 +1,142 @@
+// Demonstrates the compressor model's two gain curves.
+//
+// Usage: orvane_curves [output.csv]
+//
+// Writes the diode-bridge gain (control voltage -> linear gain) and the five ratio curves
+// (side-chain level -> hold-capacitor target voltage), read through the same look-ups the circuit
+// model uses, as CSV with the columns curve,input,output: to the named file, or to standard output
+// when no file is named. A short summary goes to standard output (to standard error when the CSV
+// takes standard output).
+
+#include "RatioTable.h"
+#include "TQRDiodeBridgeLUT.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+    const char* const ratioNames[RatioTable::numRatios] = { "1.5:1", "2:1", "3:1", "4:1", "6:1" };
+
+    double toDecibels (float gain)
+    {
+        return gain > 0.0f ? 20.0 * std::log10 ((double) gain) : -HUGE_VAL;
+    }
+
+    void writeCurves (std::FILE* csv, const TQRDiodeBridgeLUT& bridge)
+    {
+        std::fprintf (csv, "curve,input,output\n");
+
+        // Past 10 V the look-up hands over to the formula; show a little of that too.
+        for (int i = 0; i <= 1200; ++i)
+        {
+            const float volts = (float) i * 0.01f;
+            std::fprintf (csv, "diode-bridge gain,%.6g,%.9g\n", (double) volts, (double) bridge.lookup (volts));
+        }
+
+        for (int r = 0; r < RatioTable::numRatios; ++r)
+        {
+            const auto& curve = *RatioTable::forRatioIndex (r);
+
+            // From silence to a fifth past the table's end, where the continuation takes over.
+            const int points = 1200;
+            for (int i = 0; i <= points; ++i)
+            {
+                const float level = 1.2f * curve.maxInput * (float) i / (float) points;
+                std::fprintf (csv, "ratio %s,%.6g,%.9g\n", ratioNames[r], (double) level, (double) curve.lookup (level));
+            }
+        }
+    }
+
+    // Side-chain level from which the continuation stays on its ceiling, or 0 if it never gets there.
+    float levelReachingCeiling (const RatioTable& curve)
+    {
+        float low = curve.maxInput;
+        float high = 1.0e6f;
+
+        if (curve.lookup (high) < RatioTable::continuationCeiling)
+            return 0.0f;
+
+        for (int i = 0; i < 60; ++i)
+        {
+            const float middle = 0.5f * (low + high);
+
+            if (curve.lookup (middle) < RatioTable::continuationCeiling)
+                low = middle;
+            else
+                high = middle;
+        }
+
+        return high;
+    }
+
+    void printSummary (std::FILE* out, const TQRDiodeBridgeLUT& bridge)
+    {
+        std::fprintf (out, "Diode-bridge gain element (control voltage -> gain):\n");
+
+        for (float volts : { 0.0f, 0.1f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 8.0f, 10.0f })
+            std::fprintf (out, "  %5.2f V  %8.2f dB%s\n", (double) volts, toDecibels (bridge.lookup (volts)), volts == 0.1f ? "  (rest)" : "");
+
+        std::fprintf (out, "\nRatio curves (side-chain level -> hold-capacitor target in volts):\n");
+
+        for (int r = 0; r < RatioTable::numRatios; ++r)
+        {
+            const auto& curve = *RatioTable::forRatioIndex (r);
+
+            int lowest = 0;
+            for (int i = 1; i < curve.size; ++i)
+                if (curve.table[i] < curve.table[lowest])
+                    lowest = i;
+
+            std::fprintf (out, "  %-5s  levels %.6g ... %.6g  targets %.6g ... %.6g, lowest %.6g at entry %d; above the range ",
+                          ratioNames[r],
+                          (double) curve.minInput,
+                          (double) curve.maxInput,
+                          (double) curve.table[0],
+                          (double) curve.table[curve.size - 1],
+                          (double) curve.table[lowest],
+                          lowest);
+
+            const float ceilingLevel = levelReachingCeiling (curve);
+
+            if (ceilingLevel > 0.0f)
+                std::fprintf (out, "rises to %.1f V at level %.4g\n", (double) RatioTable::continuationCeiling, (double) ceilingLevel);
+            else
+                std::fprintf (out, "holds %.6g V\n", (double) curve.lookup (1.0e6f));
+        }
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    if (argc > 2)
+    {
+        std::fprintf (stderr, "usage: orvane_curves [output.csv]\n");
+        return 2;
+    }
+
+    const auto bridge = std::make_unique<TQRDiodeBridgeLUT>();
+
+    std::FILE* csv = stdout;
+    if (argc == 2)
+    {
+        csv = std::fopen (argv[1], "w");
+        if (csv == nullptr)
+        {
+            std::fprintf (stderr, "orvane_curves: cannot write %s\n", argv[1]);
+            return 1;
+        }
+    }
+
+    writeCurves (csv, *bridge);
+
+    if (csv != stdout && std::fclose (csv) != 0)
+    {
+        std::fprintf (stderr, "orvane_curves: failed writing %s\n", argv[1]);
+        return 1;
+    }
+
+    printSummary (csv == stdout ? stderr : stdout, *bridge);
+    return 0;
+}

@@ -1,0 +1,391 @@
+// Renders every editor control, the panel's pictures in place and both menu styles into PNG files
+// for review, at twice the on-screen size.
+// Usage: render-controls [output folder]   (default: out/review of the source tree)
+
+#include "artwork/PanelGeometry.h"
+
+#include <EditorImages.h>
+#include <InButton.h>
+#include <Knobs.h>
+#include <MenuStyle.h>
+#include <QJBar.h>
+#include <TQRLNF.h>
+#include <VertMeter.h>
+
+#include <OrvaneImages.h>
+
+#include <iostream>
+
+namespace
+{
+    constexpr float reviewScale = 2.0f;
+
+    /** Records nothing and opens nothing: the renderer must not launch a browser. */
+    struct SilentOpener : ExternalOpener
+    {
+        void openAddress (const juce::URL&) override {}
+        void openDocument (const juce::File&) override {}
+    };
+
+    juce::Image blankImage (int width, int height, juce::Colour background)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * reviewScale),
+                           juce::roundToInt ((float) height * reviewScale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.fillAll (background);
+        return image;
+    }
+
+    void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> origin)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (origin);
+        g.reduceClipRegion (component.getLocalBounds());
+        component.paintEntireComponent (g, true);
+    }
+
+    void drawFaceplate (juce::Graphics& g)
+    {
+        const auto faceplate = EditorImages::load (OrvaneImages::_k77r_png, OrvaneImages::_k77r_pngSize);
+        g.drawImage (faceplate, 0, 0, PanelGeometry::width, PanelGeometry::height, 0, 0, faceplate.getWidth(), faceplate.getHeight());
+    }
+
+    bool save (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        return stream.openedOk() && png.writeImageToStream (image, stream);
+    }
+
+    /** The panel with every control at a typical setting, the bar below it. */
+    juce::Image renderPanel (bool bypassed, float meterPosition)
+    {
+        auto image = blankImage (PanelGeometry::width, PanelGeometry::height + QJBar::barHeight, juce::Colours::white);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (reviewScale));
+        drawFaceplate (g);
+
+        const double values[] = { 1.0, 0.0, 0.5, 1.0, 0.5, 0.3, 0.5, 0.53328, 0.5, 0.4, 0.25 };
+        int index = 0;
+
+        for (const auto& layout : PanelGeometry::knobs())
+        {
+            std::unique_ptr<ImageKnob> knob;
+
+            switch (layout.size)
+            {
+                case PanelGeometry::KnobSize::small: knob = std::make_unique<SmallKnob>(); break;
+                case PanelGeometry::KnobSize::mid:   knob = std::make_unique<MidKnob>(); break;
+                case PanelGeometry::KnobSize::big:   knob = std::make_unique<BigKnob>(); break;
+            }
+
+            knob->startAngle = juce::degreesToRadians (layout.startDegrees);
+            knob->endAngle = juce::degreesToRadians (layout.endDegrees);
+            knob->setValue (values[index++], juce::dontSendNotification);
+            paintAt (g, *knob, { layout.x, layout.y });
+        }
+
+        InButton in;
+        in.setToggleState (bypassed, juce::dontSendNotification);
+        paintAt (g, in, PanelGeometry::inButton.getPosition());
+
+        VertMeter meter;
+        meter.indicatorPosition = meterPosition;
+        paintAt (g, meter, PanelGeometry::meter.getPosition());
+
+        // The high-pass readout as the panel writes it.
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (13.0f));
+        g.drawText ("120 Hz", PanelGeometry::hpfLabel, juce::Justification::centredBottom);
+
+        SilentOpener opener;
+        QJBar bar (opener, {});
+        bar.setBounds (0, PanelGeometry::height, PanelGeometry::width, QJBar::barHeight);
+        paintAt (g, bar, bar.getPosition());
+        return image;
+    }
+
+    /** Each knob size at the start, middle and end of its default sweep. */
+    juce::Image renderKnobs()
+    {
+        auto image = blankImage (3 * 130, 120 + 72 + 54 + 40, juce::Colour (0xff18191b));
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (reviewScale));
+        int y = 10;
+
+        auto row = [&g, &y] (auto makeKnob, int size)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                auto knob = makeKnob();
+                knob->setValue (0.5 * i, juce::dontSendNotification);
+                paintAt (g, *knob, { 10 + i * 130 + (120 - size) / 2, y });
+            }
+
+            y += size + 10;
+        };
+
+        row ([] { return std::make_unique<BigKnob>(); }, BigKnob::size);
+        row ([] { return std::make_unique<MidKnob>(); }, MidKnob::size);
+        row ([] { return std::make_unique<SmallKnob>(); }, SmallKnob::size);
+        return image;
+    }
+
+    /** The IN button off and on, and the meter at its three reference positions. */
+    juce::Image renderButtonAndMeter()
+    {
+        auto image = blankImage (90 * 2 + 70 * 3 + 20, 260, juce::Colour (0xff18191b));
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (reviewScale));
+
+        for (int i = 0; i < 2; ++i)
+        {
+            InButton in;
+            in.setToggleState (i == 1, juce::dontSendNotification);
+            paintAt (g, in, { 10 + i * 90, 10 });
+        }
+
+        const float positions[] = { 0.0f, 0.5f, 1.0f };
+
+        for (int i = 0; i < 3; ++i)
+        {
+            VertMeter meter;
+            meter.indicatorPosition = positions[i];
+            paintAt (g, meter, { 190 + i * 70, 4 });
+        }
+
+        return image;
+    }
+
+    struct MenuLine
+    {
+        juce::PopupMenu::Item item;
+        bool highlighted;
+    };
+
+    /** Draws a menu's items the way the framework lays them out, on a dark backdrop so that the
+        rounded corners show. */
+    juce::Image renderMenu (juce::LookAndFeel_V2& lookAndFeel, const std::vector<MenuLine>& lines)
+    {
+        const auto border = lookAndFeel.getPopupMenuBorderSize();
+        int width = 0, height = 0;
+        std::vector<int> heights;
+
+        for (const auto& line : lines)
+        {
+            int idealWidth = 0, idealHeight = 0;
+            lookAndFeel.getIdealPopupMenuItemSize (line.item.text, line.item.isSeparator, -1, idealWidth, idealHeight);
+            width = juce::jmax (width, idealWidth + 20);
+            heights.push_back (idealHeight);
+            height += idealHeight;
+        }
+
+        const auto menuWidth = width + 2 * border;
+        const auto menuHeight = height + 2 * border;
+        auto image = blankImage (menuWidth + 20, menuHeight + 20, juce::Colour (0xff2a2b2e));
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (reviewScale));
+        g.setOrigin (10, 10);
+        lookAndFeel.drawPopupMenuBackground (g, menuWidth, menuHeight);
+
+        auto y = border;
+
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            const auto& item = lines[i].item;
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (border, y, width, heights[i]);
+            g.setOrigin (border, y);
+            lookAndFeel.drawPopupMenuItem (g, { 0, 0, width, heights[i] }, item.isSeparator, item.isEnabled,
+                                           lines[i].highlighted, item.isTicked, item.subMenu != nullptr, item.text,
+                                           item.shortcutKeyDescription, item.image.get(),
+                                           item.colour != juce::Colour() ? &item.colour : nullptr);
+            y += heights[i];
+        }
+
+        return image;
+    }
+
+    juce::PopupMenu::Item makeItem (const juce::String& text, bool ticked = false, bool enabled = true, bool subMenu = false)
+    {
+        juce::PopupMenu::Item item (text);
+        item.itemID = 1;
+        item.isTicked = ticked;
+        item.isEnabled = enabled;
+
+        if (subMenu)
+            item.subMenu = std::make_unique<juce::PopupMenu>();
+
+        return item;
+    }
+
+    juce::PopupMenu::Item separator()
+    {
+        juce::PopupMenu::Item item;
+        item.isSeparator = true;
+        return item;
+    }
+
+    /** The in-house look drawing a settings menu like the toolbar's, with one item highlighted. */
+    juce::Image renderSettingsMenu (TQRLNF& lookAndFeel, int highlightedLine)
+    {
+        std::vector<juce::PopupMenu::Item> items;
+        items.push_back (makeItem ("About..."));
+        items.push_back (separator());
+        items.push_back (makeItem ("Calibration (+4 dBu at -18dBFS)", false, true, true));
+        items.push_back (makeItem ("Oversampling (Off)", false, true, true));
+        items.push_back (separator());
+        items.push_back (makeItem ("External SideChain", true));
+        items.push_back (makeItem ("A disabled item", false, false));
+
+        std::vector<MenuLine> lines;
+
+        for (size_t i = 0; i < items.size(); ++i)
+            lines.push_back ({ items[i], (int) i == highlightedLine });
+
+        return renderMenu (lookAndFeel, lines);
+    }
+
+    /** The in-house look drawing a calibration submenu, with ticks and a default mark. */
+    juce::Image renderCalibrationMenu (TQRLNF& lookAndFeel)
+    {
+        std::vector<MenuLine> lines;
+
+        for (int cal = 16; cal <= 24; ++cal)
+        {
+            auto text = "-" + juce::String (cal - 4) + " dBFS" + (cal == 22 ? " (default)" : "");
+            lines.push_back ({ makeItem (text, cal == 20), cal == 19 });
+        }
+
+        lines.push_back ({ separator(), false });
+        lines.push_back ({ makeItem ("Save as default"), false });
+        return renderMenu (lookAndFeel, lines);
+    }
+
+    /** The distributor bar's own menu as it builds it, with one entry highlighted. */
+    juce::Image renderBarMenu (QJBar::LNF& lookAndFeel, int highlightedLine)
+    {
+        const auto menu = QJBar::buildMenu (&lookAndFeel);
+        std::vector<MenuLine> lines;
+        int index = 0;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& source = it.getItem();
+            juce::PopupMenu::Item copy (source.text);
+            copy.itemID = source.itemID;
+            copy.isSeparator = source.isSeparator;
+            copy.isEnabled = source.isEnabled;
+            copy.isTicked = source.isTicked;
+            lines.push_back ({ std::move (copy), index++ == highlightedLine });
+        }
+
+        return renderMenu (lookAndFeel, lines);
+    }
+
+    /** The toolbar's glyphs in their three states on the toolbar's black, and the bar's buttons
+        normal and pressed. */
+    juce::Image renderButtonsSheet()
+    {
+        auto image = blankImage (5 * 24 + 40, 4 * 24 + 30, juce::Colours::black);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (reviewScale));
+
+        const struct { const char* data; int size; } glyphs[] = {
+            { OrvaneImages::dataAoff_png, OrvaneImages::dataAoff_pngSize }, { OrvaneImages::copyToBoff_png, OrvaneImages::copyToBoff_pngSize },
+            { OrvaneImages::dataBoff_png, OrvaneImages::dataBoff_pngSize }, { OrvaneImages::copyToAoff_png, OrvaneImages::copyToAoff_pngSize },
+            { OrvaneImages::menuIcon_png, OrvaneImages::menuIcon_pngSize },
+            { OrvaneImages::dataAover_png, OrvaneImages::dataAover_pngSize }, { OrvaneImages::copyToBover_png, OrvaneImages::copyToBover_pngSize },
+            { OrvaneImages::dataBover_png, OrvaneImages::dataBover_pngSize }, { OrvaneImages::copyToAover_png, OrvaneImages::copyToAover_pngSize },
+            { OrvaneImages::menuIconOver_png, OrvaneImages::menuIconOver_pngSize },
+            { OrvaneImages::dataAon_png, OrvaneImages::dataAon_pngSize }, { OrvaneImages::copyToBon_png, OrvaneImages::copyToBon_pngSize },
+            { OrvaneImages::dataBon_png, OrvaneImages::dataBon_pngSize }, { OrvaneImages::copyToAon_png, OrvaneImages::copyToAon_pngSize },
+            { OrvaneImages::menuIconOn_png, OrvaneImages::menuIconOn_pngSize },
+        };
+
+        for (int i = 0; i < 15; ++i)
+        {
+            const auto picture = EditorImages::load (glyphs[i].data, glyphs[i].size);
+            g.drawImage (picture, 10 + (i % 5) * 28, 10 + (i / 5) * 28, 24, 24, 0, 0, picture.getWidth(), picture.getHeight());
+        }
+
+        const auto logoOn = EditorImages::load (OrvaneImages::qjbar_zulogo_on_png, OrvaneImages::qjbar_zulogo_on_pngSize);
+        const auto menuOn = EditorImages::load (OrvaneImages::qjbar_menu_on_png, OrvaneImages::qjbar_menu_on_pngSize);
+        g.drawImage (logoOn, 10, 98, 114, 24, 0, 0, logoOn.getWidth(), logoOn.getHeight());
+        g.drawImage (menuOn, 130, 98, 24, 24, 0, 0, menuOn.getWidth(), menuOn.getHeight());
+        return image;
+    }
+
+    /** The About box's pictures in place, with sample credits in the framework's default font. */
+    juce::Image renderAbout()
+    {
+        auto image = blankImage (450, 300, juce::Colour (0xff454545));
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (reviewScale));
+
+        auto draw = [&g] (const char* data, int size, juce::Rectangle<int> area)
+        {
+            const auto picture = EditorImages::load (data, size);
+            g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, picture.getWidth(), picture.getHeight());
+        };
+
+        draw (OrvaneImages::aboutBackground_png, OrvaneImages::aboutBackground_pngSize, { 0, 0, 450, 300 });
+        draw (OrvaneImages::tqrlogo_png, OrvaneImages::tqrlogo_pngSize, { 29, 81, 90, 36 });
+        draw (OrvaneImages::orvaneAudioLogo_png, OrvaneImages::orvaneAudioLogo_pngSize, { 5, 177, 138, 32 });
+
+        g.setFont (juce::Font (15.0f));
+        g.setColour (juce::Colour (0xffaeaeae));
+        g.drawText ("Orvane K77R v. 1.2.0", 168, 24, 150, 24, juce::Justification::centredLeft);
+        g.setColour (juce::Colours::white);
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        g.drawText ("First Name", 168, 56, 264, 24, juce::Justification::centredLeft);
+        g.drawText ("Second Name", 168, 152, 240, 24, juce::Justification::centredLeft);
+        g.setFont (juce::Font (15.0f));
+        g.setColour (juce::Colour (0xffaeaeae));
+        g.drawMultiLineText ("Programming\nGraphics\nCircuit modeling", 176, 95, 150);
+        g.drawMultiLineText ("Concept\nTest, Tuning", 176, 191, 150);
+        return image;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    const juce::File folder (argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                      : juce::File (ORVANE_SOURCE_DIR).getChildFile ("out/review"));
+
+    if (! folder.createDirectory())
+    {
+        std::cerr << "render-controls: cannot create " << folder.getFullPathName() << std::endl;
+        return 1;
+    }
+
+    TQRLNF inHouse;
+    QJBar::LNF barLook;
+
+    const std::pair<const char*, juce::Image> renders[] = {
+        { "panel", renderPanel (false, 0.62f) },
+        { "panel-bypassed", renderPanel (true, 0.0f) },
+        { "knobs", renderKnobs() },
+        { "in-button-and-meter", renderButtonAndMeter() },
+        { "menu-settings", renderSettingsMenu (inHouse, 2) },
+        { "menu-calibration", renderCalibrationMenu (inHouse) },
+        { "menu-bar", renderBarMenu (barLook, 3) },
+        { "toolbar-and-bar-buttons", renderButtonsSheet() },
+        { "about", renderAbout() },
+    };
+
+    for (const auto& [name, image] : renders)
+    {
+        if (! save (image, folder.getChildFile (juce::String (name) + ".png")))
+        {
+            std::cerr << "render-controls: cannot write " << name << std::endl;
+            return 1;
+        }
+    }
+
+    std::cout << "render-controls: wrote the review renders into " << folder.getFullPathName() << std::endl;
+    return 0;
+}
