@@ -30,17 +30,17 @@ void CircuitModelSet::prepare (double rate, int main, int totalInputs, int newFa
     totalInputChannels = totalInputs;
     factor = newFactor;
 
+    blockCapacity = std::max (maxBlock, 1);
     overSampler.prepare (totalInputChannels, factor);
     compressor.prepareToPlay (factor * hostRate, mainChannels);
-    transformer.prepareToPlay (factor * hostRate, mainChannels);
+    transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
     compressor.update (active);
 
     // After preparation the model starts at the active setting's drive and mix without a ramp.
     compressor.driveRamp.snap (compressor.sampleRate);
     compressor.mixRamp.snap (compressor.sampleRate);
 
-    blockCapacity = 0;
-    sizeRows (std::max (maxBlock, 1));
+    sizeRows (blockCapacity);
     warmUpTransformer();
     prepared = true;
 }
@@ -57,7 +57,7 @@ void CircuitModelSet::warmUpTransformer()
     for (int c = 0; c < mainChannels; ++c)
         transformer.processSamples (silence.data(), (int) silence.size(), c);
 
-    transformer.prepareToPlay (factor * hostRate, mainChannels);
+    transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
 }
 
 void CircuitModelSet::reprepareForFactor (int newFactor, const OrvaneK77RData& active)
@@ -65,7 +65,7 @@ void CircuitModelSet::reprepareForFactor (int newFactor, const OrvaneK77RData& a
     factor = newFactor;
     overSampler.prepare (totalInputChannels, factor);
     compressor.prepareToPlay (factor * hostRate, mainChannels);
-    transformer.prepareToPlay (factor * hostRate, mainChannels);
+    transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
     compressor.update (active);
     sizeRows (std::max (blockCapacity, 1));
 }
@@ -149,7 +149,7 @@ void CircuitModelSet::processOversampled (float* const* channels, int main, int 
     auto* const* rows = oversampledBuffer.getArrayOfWritePointers();
 
     for (int i = 0; i < activeInputs; ++i)
-        overSampler.channels[i]->interpolate (channels[i], rows[i], numSamples);
+        overSampler.getChannel (i).interpolate (channels[i], rows[i], numSamples);
 
     compressor.processSamples (const_cast<float**> (rows), upSamples, sideChainChannels);
 
@@ -160,7 +160,7 @@ void CircuitModelSet::processOversampled (float* const* channels, int main, int 
     }
 
     for (int i = 0; i < main; ++i)
-        overSampler.channels[i]->decimate (rows[i], channels[i], numSamples);
+        overSampler.getChannel (i).decimate (rows[i], channels[i], numSamples);
 }
 
 void CircuitModelSet::processBypassed (int numSamples) noexcept

@@ -1,9 +1,9 @@
 #pragma once
 
-// Temporary stand-ins for the circuit models while they are being built on another branch: they
+// Temporary stand-ins for the circuit models that are still being built on other branches: they
 // have the models' interfaces and pass the audio through unchanged, so that the processor, its
-// plug-ins and its tests build today. CircuitModels.h picks the real models as soon as their
-// headers are in the tree; this file then goes away.
+// plug-ins and its tests build today. CircuitModels.h picks each real model as soon as its header
+// is in the tree; this file goes away with the last one.
 
 #include "LinearRamp.h"
 #include "OrvaneK77RData.h"
@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if ! ORVANE_HAS_COMPRESSOR_MODEL
 
 /** Per-channel gain smoother of the compressor (stand-in). */
 struct ChannelGainMeter
@@ -91,16 +93,24 @@ private:
     }
 };
 
+#endif
+
+#if ! ORVANE_HAS_TRANSFORMER_MODEL
+
 /** The output-transformer model (stand-in: unity gain). */
 class OrvaneK77RTransfo
 {
 public:
-    /** Prepares for a rate and a channel count. */
-    void prepareToPlay (double, int) {}
+    /** Prepares for a rate, a channel count and a longest block. */
+    void prepareToPlay (double, int, int = 0) {}
 
     /** Runs the model on one channel in place. */
     void processSamples (float*, int, int) noexcept {}
 };
+
+#endif
+
+#if ! ORVANE_HAS_OVERSAMPLER
 
 namespace TQR
 {
@@ -144,7 +154,12 @@ namespace TQR
                     channels.add (new Channel (newFactor));
         }
 
+        /** Channel i. */
+        Channel& getChannel (int index) noexcept { return *channels[index]; }
+
         int factor = 1;                  ///< current factor
         juce::OwnedArray<Channel> channels; ///< one per input channel
     };
 }
+
+#endif
