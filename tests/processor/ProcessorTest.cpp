@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace ProcessorTestSupport;
 
@@ -181,6 +182,71 @@ TEST_F (UserDefaultsFixture, StoredDefaultsLandInTheUsersConfigFolder)
     UserSettings reread;
     EXPECT_EQ (reread.readCalibration(), 18.0);
     EXPECT_EQ (reread.readOversampling(), 4);
+}
+
+TEST_F (UserDefaultsFixture, SettingsFileHonoursXdgConfigHome)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvane-xdg-test");
+    setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    const auto file = settingsFile();
+    unsetenv ("XDG_CONFIG_HOME");
+
+    EXPECT_EQ (file.getFullPathName(), folder.getChildFile ("Corvessa/Orvane K77R.settings").getFullPathName());
+}
+
+//==============================================================================
+TEST (EditorOperations, SlotSwitchTellsListenersAndSendsEveryParameterValue)
+{
+    auto processor = makePrepared (audioUnit);
+    processor->setParameter (ParameterIndex::mix, 0.3f);
+    processor->copyActiveSlotToOther();
+    processor->setParameter (ParameterIndex::mix, 0.9f);
+
+    ChangeCounter counter;
+    processor->addListener (&counter);
+    processor->selectSlot (1);
+    processor->removeListener (&counter);
+
+    EXPECT_EQ (counter.changes, 1);
+    EXPECT_EQ (counter.parameterChanges, 13) << "hosts re-read nothing on a bare change";
+    EXPECT_FLOAT_EQ (processor->getParameters()[ParameterIndex::mix]->getValue(), 0.3f) << "B holds the copy";
+    EXPECT_EQ (processor->getSlotSettings (1).calibrationGain, 14.5075) << "B keeps its own calibration";
+}
+
+TEST (EditorOperations, OversamplingChangeSetsLatencyAndTellsListeners)
+{
+    auto processor = makePrepared (audioUnit);
+    ChangeCounter counter;
+    processor->addListener (&counter);
+
+    struct Step { int factor; int latency; int changes; };
+
+    for (const auto step : { Step { 4, 52, 2 }, Step { 8, 52, 1 }, Step { 8, 52, 0 }, Step { 1, 0, 2 } })
+    {
+        counter.changes = 0;
+        processor->setOversamplingFactor (step.factor);
+        EXPECT_EQ (processor->getOversamplingFactor(), step.factor);
+        EXPECT_EQ (processor->getLatencySamples(), step.latency);
+        EXPECT_EQ (counter.changes, step.changes) << "to factor " << step.factor;
+    }
+
+    processor->removeListener (&counter);
+}
+
+TEST (EditorOperations, CalibrationMenuGainsMatchTheirTable)
+{
+    const double gains[] = { 7.270973529669125, 8.158166481029843, 9.153613344983192, 10.270523096615866,
+                             11.523716449737549, 12.929822518748637, 14.507499476885066, 16.277682138841126,
+                             18.2638597530412 };
+
+    for (int i = 0; i < 9; ++i)
+        EXPECT_DOUBLE_EQ (OrvaneK77RAudioProcessor::calibrationGainFor (16 + i), gains[i]) << 16 + i << " dBu";
+
+    auto processor = makePrepared (audioUnit);
+    const auto before = processor->getActiveSettings().calibrationGain;
+    processor->setActiveCalibrationGain (0.0);
+    processor->setActiveCalibrationGain (std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (processor->getActiveSettings().calibrationGain, before) << "a gain of 0 or NaN is refused";
 }
 
 //==============================================================================
