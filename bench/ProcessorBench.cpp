@@ -11,41 +11,41 @@
 
 namespace
 {
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 512;
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
 
-    std::unique_ptr<OrvaneK77RAudioProcessor> makeProcessor (int factor)
-    {
-        auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (juce::AudioChannelSet::stereo());
-        layout.inputBuses.add (juce::AudioChannelSet::disabled());
-        layout.outputBuses.add (juce::AudioChannelSet::stereo());
-        processor->setBusesLayout (layout);
-        processor->setCurrentProgram (3); // Drums Crush
-        processor->setOversamplingFactor (factor);
-        processor->prepareToPlay (rate, blockSize);
-        return processor;
-    }
-
-    /** Noise with a drum-like envelope, seeded, long enough not to repeat within a run. */
-    juce::AudioBuffer<float> makeInput()
-    {
-        juce::AudioBuffer<float> input (2, blockSize * 64);
-        std::mt19937 random (77);
-        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-
-        for (int i = 0; i < input.getNumSamples(); ++i)
-        {
-            const auto envelope = 0.1f + 0.6f * std::exp (-(float) (i % 12000) / 2000.0f);
-
-            for (int c = 0; c < 2; ++c)
-                input.setSample (c, i, envelope * uniform (random));
-        }
-
-        return input;
-    }
+std::unique_ptr<OrvaneK77RAudioProcessor> makeProcessor (int factor)
+{
+    auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor->setBusesLayout (layout);
+    processor->setCurrentProgram (3); // Drums Crush
+    processor->setOversamplingFactor (factor);
+    processor->prepareToPlay (rate, blockSize);
+    return processor;
 }
+
+/** Noise with a drum-like envelope, seeded, long enough not to repeat within a run. */
+juce::AudioBuffer<float> makeInput()
+{
+    juce::AudioBuffer<float> input (2, blockSize * 64);
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto envelope = 0.1f + 0.6f * std::exp (-(float) (i % 12000) / 2000.0f);
+
+        for (int c = 0; c < 2; ++c)
+            input.setSample (c, i, envelope * uniform (random));
+    }
+
+    return input;
+}
+} // namespace
 
 static void processBlock (benchmark::State& state)
 {

@@ -10,21 +10,21 @@
 /** One program of a VST 2 plug-in. */
 struct fxProgram
 {
-    int chunkMagic;        ///< 'CcnK'
-    int byteSize;          ///< size of the record after this field
-    int fxMagic;           ///< 'FxCk' (values) or 'FPCh' (opaque chunk)
-    int version;           ///< format version, 1
-    int fxID;              ///< the plug-in's unique ID
-    int fxVersion;         ///< the plug-in's version
-    int numParams;         ///< number of parameters
-    char prgName[28];      ///< program name, zero-terminated
+    int chunkMagic; ///< 'CcnK'
+    int byteSize; ///< size of the record after this field
+    int fxMagic; ///< 'FxCk' (values) or 'FPCh' (opaque chunk)
+    int version; ///< format version, 1
+    int fxID; ///< the plug-in's unique ID
+    int fxVersion; ///< the plug-in's version
+    int numParams; ///< number of parameters
+    char prgName[28]; ///< program name, zero-terminated
 
     union
     {
-        float params[1];   ///< the parameter values, numParams of them
+        float params[1]; ///< the parameter values, numParams of them
         struct
         {
-            int size;      ///< size of the chunk in bytes
+            int size; ///< size of the chunk in bytes
             char chunk[1]; ///< the opaque chunk, size bytes
         } data;
     } content;
@@ -33,26 +33,26 @@ struct fxProgram
 /** A bank of programs of a VST 2 plug-in; the opaque-chunk form starts its chunk at byte 160. */
 struct fxBank
 {
-    int chunkMagic;        ///< 'CcnK'
-    int byteSize;          ///< size of the record after this field
-    int fxMagic;           ///< 'FxBk' (values) or 'FBCh' (opaque chunk)
-    int version;           ///< format version, 1 or 2
-    int fxID;              ///< the plug-in's unique ID
-    int fxVersion;         ///< the plug-in's version
-    int numPrograms;       ///< number of programs
-    int currentProgram;    ///< program selected when the bank was written (version 2)
-    char future[124];      ///< reserved, zero
+    int chunkMagic; ///< 'CcnK'
+    int byteSize; ///< size of the record after this field
+    int fxMagic; ///< 'FxBk' (values) or 'FBCh' (opaque chunk)
+    int version; ///< format version, 1 or 2
+    int fxID; ///< the plug-in's unique ID
+    int fxVersion; ///< the plug-in's version
+    int numPrograms; ///< number of programs
+    int currentProgram; ///< program selected when the bank was written (version 2)
+    char future[124]; ///< reserved, zero
 
     union
     {
         fxProgram programs[1]; ///< the programs, numPrograms of them
         struct
         {
-            int size;      ///< size of the chunk in bytes
+            int size; ///< size of the chunk in bytes
             char chunk[1]; ///< the opaque chunk, size bytes
         } data;
     } content;
 };
 
-static_assert (__builtin_offsetof (fxBank, content.data.chunk) == 160,
+static_assert (__builtin_offsetof(fxBank, content.data.chunk) == 160,
                "hosts expect the opaque chunk of a bank at byte 160");

@@ -5,25 +5,24 @@
 
 namespace
 {
-    ChannelGainMeter& meterAt (TQRK77RCompressor& compressor, int index) noexcept
-    {
-        return *compressor.channelMeters[index];
-    }
-
-    const ChannelGainMeter& meterAt (const TQRK77RCompressor& compressor, int index) noexcept
-    {
-        return *compressor.channelMeters[index];
-    }
-
-    int numMeters (const TQRK77RCompressor& compressor) noexcept
-    {
-        return (int) compressor.channelMeters.size();
-    }
+ChannelGainMeter& meterAt (TQRK77RCompressor& compressor, int index) noexcept
+{
+    return *compressor.channelMeters[index];
 }
 
+const ChannelGainMeter& meterAt (const TQRK77RCompressor& compressor, int index) noexcept
+{
+    return *compressor.channelMeters[index];
+}
+
+int numMeters (const TQRK77RCompressor& compressor) noexcept
+{
+    return (int) compressor.channelMeters.size();
+}
+} // namespace
+
 //==============================================================================
-void CircuitModelSet::prepare (double rate, int main, int totalInputs, int newFactor, int maxBlock,
-                               const OrvaneK77RData& active)
+void CircuitModelSet::prepare (double rate, int main, int totalInputs, int newFactor, int maxBlock, const OrvaneK77RData& active)
 {
     hostRate = rate;
     mainChannels = main;
@@ -142,8 +141,7 @@ void CircuitModelSet::processHostRate (float* const* channels, int main, int num
     }
 }
 
-void CircuitModelSet::processOversampled (float* const* channels, int main, int activeInputs, int numSamples,
-                                          int sideChainChannels) noexcept
+void CircuitModelSet::processOversampled (float* const* channels, int main, int activeInputs, int numSamples, int sideChainChannels) noexcept
 {
     const auto upSamples = numSamples * factor;
     auto* const* rows = oversampledBuffer.getArrayOfWritePointers();

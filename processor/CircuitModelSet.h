@@ -29,16 +29,15 @@ public:
     struct CarriedState
     {
         std::array<double, maxMainChannels> meterValues {}; ///< channel meter values
-        int numMeters = 0;                                  ///< valid entries of meterValues
-        double driveTarget = 0.0;                           ///< target of the drive ramp
-        double mixTarget = 0.0;                             ///< target of the mix ramp
+        int numMeters = 0; ///< valid entries of meterValues
+        double driveTarget = 0.0; ///< target of the drive ramp
+        double mixTarget = 0.0; ///< target of the mix ramp
     };
 
     /** Prepares the models for a host rate, the main and total input channel counts, a factor
         and a longest block, hands them the active setting and snaps the compressor's ramps:
         the models start at that setting without a ramp. Allocates. */
-    void prepare (double hostRate, int mainChannels, int totalInputChannels, int factor, int maxBlock,
-                  const OrvaneK77RData& active);
+    void prepare (double hostRate, int mainChannels, int totalInputChannels, int factor, int maxBlock, const OrvaneK77RData& active);
 
     /** Re-prepares the oversampler and both models for a new factor in place (the compressor's
         gain meters keep their values and its ramps snap to their targets), then hands the models
@@ -83,8 +82,7 @@ public:
     /** Runs the models oversampled: up-samples every active input channel, runs the compressor
         with the side-chain rows, the transformer and the clip on each main row, then decimates
         the main rows back into the host channels. */
-    void processOversampled (float* const* channels, int mainChannels, int activeInputChannels, int numSamples,
-                             int sideChainChannels) noexcept;
+    void processOversampled (float* const* channels, int mainChannels, int activeInputChannels, int numSamples, int sideChainChannels) noexcept;
 
     /** Lets the compressor's detectors recover and its meters follow, without touching audio. */
     void processBypassed (int numSamples) noexcept;
@@ -95,9 +93,9 @@ public:
     /** Clip level of the circuit's output, in the model's units. */
     static constexpr float clipLevel = 24.0f;
 
-    OrvaneOverSampler overSampler;   ///< the oversampler
-    TQRK77RCompressor compressor;    ///< the compressor/limiter circuit model
-    OrvaneK77RTransfo transformer;   ///< the output-transformer model
+    OrvaneOverSampler overSampler; ///< the oversampler
+    TQRK77RCompressor compressor; ///< the compressor/limiter circuit model
+    OrvaneK77RTransfo transformer; ///< the output-transformer model
 
 private:
     void sizeRows (int numSamples);

@@ -7,19 +7,19 @@
 // from the pass-through stand-ins.
 
 #if ORVANE_HAS_COMPRESSOR_MODEL
- #include "TQRK77RCompressor.h"
+#include "TQRK77RCompressor.h"
 #endif
 
 #if ORVANE_HAS_TRANSFORMER_MODEL
- #include "OrvaneK77RTransfo.h"
+#include "OrvaneK77RTransfo.h"
 #endif
 
 #if ORVANE_HAS_OVERSAMPLER
- #include "OverSampler.h"
+#include "OverSampler.h"
 #endif
 
 #if ! (ORVANE_HAS_COMPRESSOR_MODEL && ORVANE_HAS_TRANSFORMER_MODEL && ORVANE_HAS_OVERSAMPLER)
- #include "ModelStandIns.h"
+#include "ModelStandIns.h"
 #endif
 
 /** The oversampler type of the processor. */

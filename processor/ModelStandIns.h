@@ -19,8 +19,8 @@
 /** Per-channel gain smoother of the compressor (stand-in). */
 struct ChannelGainMeter
 {
-    double value = 0.0;    ///< the smoothed gain
-    double inCoef = 0.0;   ///< weight of a new gain
+    double value = 0.0; ///< the smoothed gain
+    double inCoef = 0.0; ///< weight of a new gain
     double keepCoef = 1.0; ///< weight of the previous value
 };
 
@@ -38,12 +38,12 @@ class TQRK77RCompressor
 {
 public:
     juce::OwnedArray<ChannelGainMeter> channelMeters; ///< one per main channel
-    StandInFilterCascade limiterSideChainEQ;          ///< released by the processor
+    StandInFilterCascade limiterSideChainEQ; ///< released by the processor
     LinearRamp driveRamp { 100, 0, 31.622776601683793, 31.622776601683793, 0.0 }; ///< drive gain
-    LinearRamp mixRamp { 100, 0, 1.0, 1.0, 0.0 };     ///< share of the processed signal
-    double restGain = 0.020649;                       ///< gain of the element at rest
-    double sampleRate = 44100.0;                      ///< model rate
-    int numChannels = 0;                              ///< main channels
+    LinearRamp mixRamp { 100, 0, 1.0, 1.0, 0.0 }; ///< share of the processed signal
+    double restGain = 0.020649; ///< gain of the element at rest
+    double sampleRate = 44100.0; ///< model rate
+    int numChannels = 0; ///< main channels
 
     /** Prepares for a model rate and a main channel count. */
     void prepareToPlay (double rate, int channels)
@@ -114,52 +114,52 @@ public:
 
 namespace TQR
 {
-    /** One channel of the oversampler (stand-in: sample repetition up, every factor-th sample down). */
-    class MultiRateFIRIPPResamplerChannel
+/** One channel of the oversampler (stand-in: sample repetition up, every factor-th sample down). */
+class MultiRateFIRIPPResamplerChannel
+{
+public:
+    /** A channel for a factor. */
+    explicit MultiRateFIRIPPResamplerChannel (int f) : factor (f) {}
+
+    /** Up-samples n samples into n x factor. */
+    void interpolate (const float* source, float* destination, int numSamples) noexcept
     {
-    public:
-        /** A channel for a factor. */
-        explicit MultiRateFIRIPPResamplerChannel (int f) : factor (f) {}
+        for (int i = 0; i < numSamples; ++i)
+            std::fill (destination + i * factor, destination + (i + 1) * factor, source[i]);
+    }
 
-        /** Up-samples n samples into n x factor. */
-        void interpolate (const float* source, float* destination, int numSamples) noexcept
-        {
-            for (int i = 0; i < numSamples; ++i)
-                std::fill (destination + i * factor, destination + (i + 1) * factor, source[i]);
-        }
-
-        /** Down-samples n x factor samples into n. */
-        void decimate (const float* source, float* destination, int numSamples) noexcept
-        {
-            for (int i = 0; i < numSamples; ++i)
-                destination[i] = source[i * factor];
-        }
-
-        int factor; ///< the oversampling factor
-    };
-
-    /** The oversampler (stand-in). */
-    template <typename Channel>
-    class OverSampler
+    /** Down-samples n x factor samples into n. */
+    void decimate (const float* source, float* destination, int numSamples) noexcept
     {
-    public:
-        /** Rebuilds the channels for a channel count and a factor. */
-        void prepare (int numChannels, int newFactor)
-        {
-            factor = newFactor;
-            channels.clear();
+        for (int i = 0; i < numSamples; ++i)
+            destination[i] = source[i * factor];
+    }
 
-            if (newFactor >= 2)
-                for (int i = 0; i < numChannels; ++i)
-                    channels.add (new Channel (newFactor));
-        }
+    int factor; ///< the oversampling factor
+};
 
-        /** Channel i. */
-        Channel& getChannel (int index) noexcept { return *channels[index]; }
+/** The oversampler (stand-in). */
+template <typename Channel>
+class OverSampler
+{
+public:
+    /** Rebuilds the channels for a channel count and a factor. */
+    void prepare (int numChannels, int newFactor)
+    {
+        factor = newFactor;
+        channels.clear();
 
-        int factor = 1;                  ///< current factor
-        juce::OwnedArray<Channel> channels; ///< one per input channel
-    };
-}
+        if (newFactor >= 2)
+            for (int i = 0; i < numChannels; ++i)
+                channels.add (new Channel (newFactor));
+    }
+
+    /** Channel i. */
+    Channel& getChannel (int index) noexcept { return *channels[index]; }
+
+    int factor = 1; ///< current factor
+    juce::OwnedArray<Channel> channels; ///< one per input channel
+};
+} // namespace TQR
 
 #endif

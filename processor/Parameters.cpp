@@ -4,56 +4,56 @@
 
 namespace
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto relaxed = std::memory_order_relaxed;
 
-    const juce::StringArray& limitWords()
-    {
-        static const juce::StringArray words { "Off", "Slow", "Fast" };
-        return words;
-    }
-
-    const juce::StringArray& compressWords()
-    {
-        static const juce::StringArray words { "Off", "Slow", "Fast" };
-        return words;
-    }
-
-    const juce::StringArray& meterWords()
-    {
-        static const juce::StringArray words { "In", "Control", "Out" };
-        return words;
-    }
-
-    const juce::StringArray& ratioWords()
-    {
-        static const juce::StringArray words { "1.5:1", "2:1", "3:1", "4:1", "6:1" };
-        return words;
-    }
-
-    const juce::StringArray& compRecoveryWords()
-    {
-        static const juce::StringArray words { "100mS", "400mS", "800mS", "1.5S", "Auto" };
-        return words;
-    }
-
-    const juce::StringArray& limitRecoveryWords()
-    {
-        static const juce::StringArray words { "100mS", "200mS", "800mS", "Auto" };
-        return words;
-    }
-
-    /** The leading number of a text after every character of unit has been deleted from it. */
-    float numberWithout (const juce::String& text, const char* unit)
-    {
-        return (float) text.removeCharacters (unit).getDoubleValue();
-    }
-
-    /** The framework's step count of a continuous parameter. */
-    int continuousSteps()
-    {
-        return juce::AudioProcessor::getDefaultNumParameterSteps();
-    }
+const juce::StringArray& limitWords()
+{
+    static const juce::StringArray words { "Off", "Slow", "Fast" };
+    return words;
 }
+
+const juce::StringArray& compressWords()
+{
+    static const juce::StringArray words { "Off", "Slow", "Fast" };
+    return words;
+}
+
+const juce::StringArray& meterWords()
+{
+    static const juce::StringArray words { "In", "Control", "Out" };
+    return words;
+}
+
+const juce::StringArray& ratioWords()
+{
+    static const juce::StringArray words { "1.5:1", "2:1", "3:1", "4:1", "6:1" };
+    return words;
+}
+
+const juce::StringArray& compRecoveryWords()
+{
+    static const juce::StringArray words { "100mS", "400mS", "800mS", "1.5S", "Auto" };
+    return words;
+}
+
+const juce::StringArray& limitRecoveryWords()
+{
+    static const juce::StringArray words { "100mS", "200mS", "800mS", "Auto" };
+    return words;
+}
+
+/** The leading number of a text after every character of unit has been deleted from it. */
+float numberWithout (const juce::String& text, const char* unit)
+{
+    return (float) text.removeCharacters (unit).getDoubleValue();
+}
+
+/** The framework's step count of a continuous parameter. */
+int continuousSteps()
+{
+    return juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+} // namespace
 
 //==============================================================================
 float SlotParameter::clampValue (float value) noexcept
@@ -175,8 +175,10 @@ LimitParameter::LimitParameter (SharedSettingsSlot& s) noexcept
 
 float LimitParameter::getValueForText (const juce::String& text) const
 {
-    if (text.startsWith ("O")) return 0.0f;
-    if (text.startsWith ("S")) return 0.5f;
+    if (text.startsWith ("O"))
+        return 0.0f;
+    if (text.startsWith ("S"))
+        return 0.5f;
     return 1.0f;
 }
 
@@ -187,8 +189,10 @@ CompressParameter::CompressParameter (SharedSettingsSlot& s) noexcept
 
 float CompressParameter::getValueForText (const juce::String& text) const
 {
-    if (text.startsWith ("O")) return 0.0f;
-    if (text.startsWith ("S")) return 0.5f;
+    if (text.startsWith ("O"))
+        return 0.0f;
+    if (text.startsWith ("S"))
+        return 0.5f;
     return 1.0f;
 }
 
@@ -199,8 +203,10 @@ MeterParameter::MeterParameter (SharedSettingsSlot& s) noexcept
 
 float MeterParameter::getValueForText (const juce::String& text) const
 {
-    if (text.startsWith ("I")) return 0.0f;
-    if (text.startsWith ("C")) return 0.5f;
+    if (text.startsWith ("I"))
+        return 0.0f;
+    if (text.startsWith ("C"))
+        return 0.5f;
     return 1.0f;
 }
 
@@ -239,10 +245,14 @@ juce::String RatioParameter::getText (float value, int) const
 
 float RatioParameter::getValueForText (const juce::String& text) const
 {
-    if (text.startsWith ("1")) return 0.0f;
-    if (text.startsWith ("2")) return 0.25f;
-    if (text.startsWith ("3")) return 0.5f;
-    if (text.startsWith ("4")) return 0.75f;
+    if (text.startsWith ("1"))
+        return 0.0f;
+    if (text.startsWith ("2"))
+        return 0.25f;
+    if (text.startsWith ("3"))
+        return 0.5f;
+    if (text.startsWith ("4"))
+        return 0.75f;
     return 1.0f;
 }
 
@@ -293,10 +303,14 @@ juce::String CompRecoveryParameter::getText (float value, int) const
 
 float CompRecoveryParameter::getValueForText (const juce::String& text) const
 {
-    if (text.startsWith ("10")) return 0.0f;
-    if (text.startsWith ("4")) return 0.25f;
-    if (text.startsWith ("8")) return 0.5f;
-    if (text.startsWith ("1.")) return 0.75f;
+    if (text.startsWith ("10"))
+        return 0.0f;
+    if (text.startsWith ("4"))
+        return 0.25f;
+    if (text.startsWith ("8"))
+        return 0.5f;
+    if (text.startsWith ("1."))
+        return 0.75f;
     return 1.0f;
 }
 
@@ -347,9 +361,12 @@ juce::String LimitRecoveryParameter::getText (float value, int) const
 
 float LimitRecoveryParameter::getValueForText (const juce::String& text) const
 {
-    if (text.startsWith ("1")) return 0.0f;
-    if (text.startsWith ("2")) return 1.0f / 3.0f;
-    if (text.startsWith ("8")) return 2.0f / 3.0f;
+    if (text.startsWith ("1"))
+        return 0.0f;
+    if (text.startsWith ("2"))
+        return 1.0f / 3.0f;
+    if (text.startsWith ("8"))
+        return 2.0f / 3.0f;
     return 1.0f;
 }
 

@@ -9,23 +9,23 @@
 /** Indices of the 13 parameters, shared by the processor, the editor, the state and the hosts. */
 namespace ParameterIndex
 {
-    enum : int
-    {
-        mix = 0,
-        hpf,
-        limit,
-        compress,
-        meter,
-        gain,
-        ratio,
-        threshold,
-        compRecovery,
-        limitLevel,
-        limitRecovery,
-        bypass,
-        extSidechain,
-        count
-    };
+enum : int
+{
+    mix = 0,
+    hpf,
+    limit,
+    compress,
+    meter,
+    gain,
+    ratio,
+    threshold,
+    compRecovery,
+    limitLevel,
+    limitRecovery,
+    bypass,
+    extSidechain,
+    count
+};
 }
 
 /**
@@ -81,13 +81,13 @@ class MixParameter final : public SlotParameter
 public:
     /** discreteForHost: the host format wants a step count (AAX). */
     MixParameter (SharedSettingsSlot& slot, bool discreteForHost) noexcept;
-    float getValue() const override;                                        ///< mixAmount
-    float getDefaultValue() const override { return 1.0f; }                 ///< fully processed
-    juce::String getName (int) const override { return "Mix"; }             ///< "Mix"
-    int getNumSteps() const override;                                       ///< 1001 or continuous
-    bool isDiscrete() const override { return discreteForHost; }            ///< only under AAX
-    juce::String getText (float value, int) const override;                 ///< "66%"
-    float getValueForText (const juce::String& text) const override;        ///< "66%" gives 0.66
+    float getValue() const override; ///< mixAmount
+    float getDefaultValue() const override { return 1.0f; } ///< fully processed
+    juce::String getName (int) const override { return "Mix"; } ///< "Mix"
+    int getNumSteps() const override; ///< 1001 or continuous
+    bool isDiscrete() const override { return discreteForHost; } ///< only under AAX
+    juce::String getText (float value, int) const override; ///< "66%"
+    float getValueForText (const juce::String& text) const override; ///< "66%" gives 0.66
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
@@ -100,13 +100,13 @@ class HPFParameter final : public SlotParameter
 public:
     /** discreteForHost: the host format wants a step count (AAX). */
     HPFParameter (SharedSettingsSlot& slot, bool discreteForHost) noexcept;
-    float getValue() const override;                                        ///< log position of hpfFrequency
-    float getDefaultValue() const override { return 0.0f; }                 ///< 20 Hz
-    juce::String getName (int) const override { return "HPF"; }             ///< "HPF"
-    int getNumSteps() const override;                                       ///< 1001 or continuous
-    bool isDiscrete() const override { return discreteForHost; }            ///< only under AAX
-    juce::String getText (float value, int) const override;                 ///< "89Hz"
-    float getValueForText (const juce::String& text) const override;        ///< "100Hz" gives 0.5372
+    float getValue() const override; ///< log position of hpfFrequency
+    float getDefaultValue() const override { return 0.0f; } ///< 20 Hz
+    juce::String getName (int) const override { return "HPF"; } ///< "HPF"
+    int getNumSteps() const override; ///< 1001 or continuous
+    bool isDiscrete() const override { return discreteForHost; } ///< only under AAX
+    juce::String getText (float value, int) const override; ///< "89Hz"
+    float getValueForText (const juce::String& text) const override; ///< "100Hz" gives 0.5372
 
     /** log10 (20): the high-pass spans 20 Hz to 400 Hz. */
     static constexpr double decadeSpan = 1.3010299957;
@@ -120,15 +120,14 @@ private:
 class ModeParameter : public SlotParameter
 {
 public:
-    float getValue() const override;                                        ///< mode x 0.5
-    int getNumSteps() const override { return 3; }                          ///< three modes
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< the mode's word
+    float getValue() const override; ///< mode x 0.5
+    int getNumSteps() const override { return 3; } ///< three modes
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< the mode's word
 
 protected:
     /** A mode parameter writing the field given by member. */
-    ModeParameter (SharedSettingsSlot& slot, std::atomic<std::int32_t> SharedSettingsSlot::*member,
-                   const juce::StringArray& words) noexcept;
+    ModeParameter (SharedSettingsSlot& slot, std::atomic<std::int32_t> SharedSettingsSlot::*member, const juce::StringArray& words) noexcept;
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
@@ -142,9 +141,9 @@ class LimitParameter final : public ModeParameter
 public:
     /** A parameter bound to a slot. */
     explicit LimitParameter (SharedSettingsSlot& slot) noexcept;
-    float getDefaultValue() const override { return 0.0f; }                 ///< Off
-    juce::String getName (int) const override { return "Limit"; }          ///< "Limit"
-    float getValueForText (const juce::String& text) const override;        ///< "O" 0, "S" 0.5, else 1
+    float getDefaultValue() const override { return 0.0f; } ///< Off
+    juce::String getName (int) const override { return "Limit"; } ///< "Limit"
+    float getValueForText (const juce::String& text) const override; ///< "O" 0, "S" 0.5, else 1
 };
 
 /** Parameter 3, "Compress": Off, Slow, Fast. */
@@ -153,9 +152,9 @@ class CompressParameter final : public ModeParameter
 public:
     /** A parameter bound to a slot. */
     explicit CompressParameter (SharedSettingsSlot& slot) noexcept;
-    float getDefaultValue() const override { return 1.0f; }                 ///< Fast
-    juce::String getName (int) const override { return "Compress"; }       ///< "Compress"
-    float getValueForText (const juce::String& text) const override;        ///< "O" 0, "S" 0.5, else 1
+    float getDefaultValue() const override { return 1.0f; } ///< Fast
+    juce::String getName (int) const override { return "Compress"; } ///< "Compress"
+    float getValueForText (const juce::String& text) const override; ///< "O" 0, "S" 0.5, else 1
 };
 
 /** Parameter 4, "Meter": In, Control (gain reduction), Out. */
@@ -164,9 +163,9 @@ class MeterParameter final : public ModeParameter
 public:
     /** A parameter bound to a slot. */
     explicit MeterParameter (SharedSettingsSlot& slot) noexcept;
-    float getDefaultValue() const override { return 0.5f; }                 ///< Control
-    juce::String getName (int) const override { return "Meter"; }          ///< "Meter"
-    float getValueForText (const juce::String& text) const override;        ///< "I" 0, "C" 0.5, else 1
+    float getDefaultValue() const override { return 0.5f; } ///< Control
+    juce::String getName (int) const override { return "Meter"; } ///< "Meter"
+    float getValueForText (const juce::String& text) const override; ///< "I" 0, "C" 0.5, else 1
 };
 
 /** Parameter 5, "Gain": make-up gain from 0 to 20 dB, continuous in the slot, 11 steps for hosts. */
@@ -175,13 +174,13 @@ class GainParameter final : public SlotParameter
 public:
     /** A parameter bound to a slot. */
     explicit GainParameter (SharedSettingsSlot& slot) noexcept : SlotParameter (slot) {}
-    float getValue() const override;                                        ///< gainDb / 20
-    float getDefaultValue() const override { return 0.1f; }                 ///< 2 dB
-    juce::String getName (int) const override { return "Gain"; }           ///< "Gain"
-    int getNumSteps() const override { return 11; }                         ///< 2 dB steps
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "2dB"
-    float getValueForText (const juce::String& text) const override;        ///< whole decibels
+    float getValue() const override; ///< gainDb / 20
+    float getDefaultValue() const override { return 0.1f; } ///< 2 dB
+    juce::String getName (int) const override { return "Gain"; } ///< "Gain"
+    int getNumSteps() const override { return 11; } ///< 2 dB steps
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "2dB"
+    float getValueForText (const juce::String& text) const override; ///< whole decibels
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
@@ -193,13 +192,13 @@ class RatioParameter final : public SlotParameter
 public:
     /** A parameter bound to a slot. */
     explicit RatioParameter (SharedSettingsSlot& slot) noexcept : SlotParameter (slot) {}
-    float getValue() const override;                                        ///< ratioIndex x 0.25
-    float getDefaultValue() const override { return 0.5f; }                 ///< 3:1
-    juce::String getName (int) const override { return "Ratio"; }          ///< "Ratio"
-    int getNumSteps() const override { return 5; }                          ///< five ratios
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "3:1"
-    float getValueForText (const juce::String& text) const override;        ///< by first character
+    float getValue() const override; ///< ratioIndex x 0.25
+    float getDefaultValue() const override { return 0.5f; } ///< 3:1
+    juce::String getName (int) const override { return "Ratio"; } ///< "Ratio"
+    int getNumSteps() const override { return 5; } ///< five ratios
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "3:1"
+    float getValueForText (const juce::String& text) const override; ///< by first character
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
@@ -211,13 +210,13 @@ class ThresholdParameter final : public SlotParameter
 public:
     /** A parameter bound to a slot. */
     explicit ThresholdParameter (SharedSettingsSlot& slot) noexcept : SlotParameter (slot) {}
-    float getValue() const override;                                        ///< (thresholdDb + 20) / 30
-    float getDefaultValue() const override { return 8.0f / 15.0f; }         ///< -4 dBu
-    juce::String getName (int) const override { return "Threshold"; }      ///< "Threshold"
-    int getNumSteps() const override { return 16; }                         ///< 2 dB steps
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "-4dBu"
-    float getValueForText (const juce::String& text) const override;        ///< nearest even dBu
+    float getValue() const override; ///< (thresholdDb + 20) / 30
+    float getDefaultValue() const override { return 8.0f / 15.0f; } ///< -4 dBu
+    juce::String getName (int) const override { return "Threshold"; } ///< "Threshold"
+    int getNumSteps() const override { return 16; } ///< 2 dB steps
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "-4dBu"
+    float getValueForText (const juce::String& text) const override; ///< nearest even dBu
 
     /** The threshold in dBu for a value: the nearest even number, ties upward. */
     static double thresholdForValue (float value) noexcept;
@@ -232,13 +231,13 @@ class CompRecoveryParameter final : public SlotParameter
 public:
     /** A parameter bound to a slot. */
     explicit CompRecoveryParameter (SharedSettingsSlot& slot) noexcept : SlotParameter (slot) {}
-    float getValue() const override;                                        ///< index x 0.25
-    float getDefaultValue() const override { return 1.0f; }                 ///< Auto
+    float getValue() const override; ///< index x 0.25
+    float getDefaultValue() const override { return 1.0f; } ///< Auto
     juce::String getName (int) const override { return "Compress Recovery"; } ///< "Compress Recovery"
-    int getNumSteps() const override { return 5; }                          ///< five times
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "Auto"
-    float getValueForText (const juce::String& text) const override;        ///< by prefix
+    int getNumSteps() const override { return 5; } ///< five times
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "Auto"
+    float getValueForText (const juce::String& text) const override; ///< by prefix
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
@@ -250,13 +249,13 @@ class LimitLevelParameter final : public SlotParameter
 public:
     /** A parameter bound to a slot. */
     explicit LimitLevelParameter (SharedSettingsSlot& slot) noexcept : SlotParameter (slot) {}
-    float getValue() const override;                                        ///< (limitLevelDb - 4) / 8
-    float getDefaultValue() const override { return 0.5f; }                 ///< +8 dBu
-    juce::String getName (int) const override { return "Limit Level"; }    ///< "Limit Level"
-    int getNumSteps() const override { return 17; }                         ///< half-dB steps
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "8.0dBu"
-    float getValueForText (const juce::String& text) const override;        ///< nearest half dBu
+    float getValue() const override; ///< (limitLevelDb - 4) / 8
+    float getDefaultValue() const override { return 0.5f; } ///< +8 dBu
+    juce::String getName (int) const override { return "Limit Level"; } ///< "Limit Level"
+    int getNumSteps() const override { return 17; } ///< half-dB steps
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "8.0dBu"
+    float getValueForText (const juce::String& text) const override; ///< nearest half dBu
 
     /** The limit level in dBu for a value: the nearest half decibel, ties upward. */
     static double limitLevelForValue (float value) noexcept;
@@ -271,13 +270,13 @@ class LimitRecoveryParameter final : public SlotParameter
 public:
     /** A parameter bound to a slot. */
     explicit LimitRecoveryParameter (SharedSettingsSlot& slot) noexcept : SlotParameter (slot) {}
-    float getValue() const override;                                        ///< index / 3
-    float getDefaultValue() const override { return 1.0f; }                 ///< Auto
+    float getValue() const override; ///< index / 3
+    float getDefaultValue() const override { return 1.0f; } ///< Auto
     juce::String getName (int) const override { return "Limit Recovery"; } ///< "Limit Recovery"
-    int getNumSteps() const override { return 4; }                          ///< four times
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "Auto"
-    float getValueForText (const juce::String& text) const override;        ///< by first character
+    int getNumSteps() const override { return 4; } ///< four times
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "Auto"
+    float getValueForText (const juce::String& text) const override; ///< by first character
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
@@ -289,13 +288,13 @@ class BypassParameter final : public SlotParameter
 public:
     /** A parameter bound to a slot. */
     explicit BypassParameter (SharedSettingsSlot& slot) noexcept : SlotParameter (slot) {}
-    float getValue() const override;                                        ///< the crossfade's target
-    float getDefaultValue() const override { return 0.0f; }                 ///< in circuit
-    juce::String getName (int) const override { return "Bypass"; }         ///< "Bypass"
-    int getNumSteps() const override { return 2; }                          ///< in or bypassed
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "Byp" or "In"
-    float getValueForText (const juce::String& text) const override;        ///< "B..." gives 1
+    float getValue() const override; ///< the crossfade's target
+    float getDefaultValue() const override { return 0.0f; } ///< in circuit
+    juce::String getName (int) const override { return "Bypass"; } ///< "Bypass"
+    int getNumSteps() const override { return 2; } ///< in or bypassed
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "Byp" or "In"
+    float getValueForText (const juce::String& text) const override; ///< "B..." gives 1
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
@@ -309,13 +308,13 @@ public:
         connected). */
     ExtSidechainParameter (SharedSettingsSlot& slot, bool defaultOn) noexcept
         : SlotParameter (slot), defaultOn (defaultOn) {}
-    float getValue() const override;                                        ///< 1 when on
+    float getValue() const override; ///< 1 when on
     float getDefaultValue() const override { return defaultOn ? 1.0f : 0.0f; } ///< by host format
-    juce::String getName (int) const override { return "Ext SideChain"; }  ///< "Ext SideChain"
-    int getNumSteps() const override { return 2; }                          ///< on or off
-    bool isDiscrete() const override { return true; }                       ///< stepped
-    juce::String getText (float value, int) const override;                 ///< "On" or "Off"
-    float getValueForText (const juce::String& text) const override;        ///< "on" in any case gives 1
+    juce::String getName (int) const override { return "Ext SideChain"; } ///< "Ext SideChain"
+    int getNumSteps() const override { return 2; } ///< on or off
+    bool isDiscrete() const override { return true; } ///< stepped
+    juce::String getText (float value, int) const override; ///< "On" or "Off"
+    float getValueForText (const juce::String& text) const override; ///< "on" in any case gives 1
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;

@@ -4,18 +4,18 @@
 #include "SavedState.h"
 
 #if JUCE_INTEL
- #include <xmmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto relaxed = std::memory_order_relaxed;
 
-    bool isMonoOrStereoOrOff (const juce::AudioChannelSet& set)
-    {
-        return set.isDisabled() || set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
-    }
+bool isMonoOrStereoOrOff (const juce::AudioChannelSet& set)
+{
+    return set.isDisabled() || set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
 }
+} // namespace
 
 //==============================================================================
 std::unique_ptr<OrvaneK77RAudioProcessor> OrvaneK77RAudioProcessor::create (WrapperType wrapper)
@@ -39,11 +39,11 @@ OrvaneK77RAudioProcessor::BusesProperties OrvaneK77RAudioProcessor::makeBuses()
 OrvaneK77RAudioProcessor::OrvaneK77RAudioProcessor()
     : BusLayoutAudioProcessor (makeBuses())
 {
-   #if JUCE_INTEL
+#if JUCE_INTEL
     // Flush-to-zero on the constructing thread, as the channel has always done.
     if (juce::SystemStats::hasSSE2())
         _mm_setcsr (_mm_getcsr() | 0x8000);
-   #endif
+#endif
 
     // The user's defaults: calibration into slot A only, and the oversampling factor.
     const auto calibration = userSettings.readCalibration();
@@ -280,7 +280,10 @@ void OrvaneK77RAudioProcessor::ensureWorkCapacity (int mainChannels, int numSamp
     // Only a block longer than any prepared for grows the buffers, once.
     if (numSamples > bypassMixBuffer.getNumSamples() || mainChannels + 2 > bypassMixBuffer.getNumChannels())
         bypassMixBuffer.setSize (juce::jmax (mainChannels + 2, bypassMixBuffer.getNumChannels()),
-                                 juce::jmax (numSamples, bypassMixBuffer.getNumSamples()), false, false, true);
+                                 juce::jmax (numSamples, bypassMixBuffer.getNumSamples()),
+                                 false,
+                                 false,
+                                 true);
 
     models.front().ensureBlockCapacity (numSamples);
 }
@@ -371,8 +374,7 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // The counts come from the layout, bounded by what the block carries and what was prepared,
     // so that a layout changing under a running block can never index past a channel.
     const auto main = juce::jmin (getBusInputChannels (0), bufferChannels, preparedMainChannels);
-    const auto activeInputs = juce::jlimit (main, juce::jmax (main, juce::jmin (bufferChannels, chain.getTotalInputChannels())),
-                                            getActiveInputChannels());
+    const auto activeInputs = juce::jlimit (main, juce::jmax (main, juce::jmin (bufferChannels, chain.getTotalInputChannels())), getActiveInputChannels());
     const auto mainOutputs = juce::jmin (getBusOutputChannels (0), bufferChannels);
     auto* const* channels = buffer.getArrayOfWritePointers();
 
@@ -606,8 +608,7 @@ const juce::String OrvaneK77RAudioProcessor::getProgramName (int index)
 
 void OrvaneK77RAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData = SavedState::write (OrvaneK77RIdentity::versionText, currentParameterValues(),
-                                  activeSlotRecord().calibrationGain.load(), oversamplingFactor.load());
+    destData = SavedState::write (OrvaneK77RIdentity::versionText, currentParameterValues(), activeSlotRecord().calibrationGain.load(), oversamplingFactor.load());
 }
 
 void OrvaneK77RAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -688,8 +689,7 @@ void OrvaneK77RAudioProcessor::setOversamplingFactor (int factor)
         // The new models are built here, off the audio thread, and taken up at the next block.
         if (preparedRate > 0.0 && ! reprepareInsideBlock.load())
         {
-            models.back().prepare (preparedRate, preparedLayoutMain, preparedLayoutTotal, factor,
-                                   preparedMaxBlock, activeSlotRecord().snapshot());
+            models.back().prepare (preparedRate, preparedLayoutMain, preparedLayoutTotal, factor, preparedMaxBlock, activeSlotRecord().snapshot());
             models.publish();
         }
     }

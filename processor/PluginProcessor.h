@@ -56,12 +56,12 @@ public:
     ~OrvaneK77RAudioProcessor() override;
 
     //==============================================================================
-    const juce::String getName() const override;                                ///< "Orvane K77R"
+    const juce::String getName() const override; ///< "Orvane K77R"
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override; ///< prepares models and meters
-    void releaseResources() override;                                           ///< outside VST 3, releases the limiter side-chain EQ
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;    ///< mono or stereo, side chain off or as wide as the input
-    bool canApplyBusesLayout (const BusesLayout& layouts) const override;       ///< under VST 2 the side chain follows the input
-    bool applyBusLayouts (const BusesLayout& layouts) override;                 ///< under VST 2 the side chain follows the input
+    void releaseResources() override; ///< outside VST 3, releases the limiter side-chain EQ
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override; ///< mono or stereo, side chain off or as wide as the input
+    bool canApplyBusesLayout (const BusesLayout& layouts) const override; ///< under VST 2 the side chain follows the input
+    bool applyBusLayouts (const BusesLayout& layouts) override; ///< under VST 2 the side chain follows the input
 
     /** Processes a block in place: main channels first, then the active side-chain channels. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -72,14 +72,14 @@ public:
     using juce::AudioProcessor::processBlock;
     using juce::AudioProcessor::processBlockBypassed;
 
-    juce::String getInputChannelName (int channelIndex, int busIndex) const override;  ///< "1", "2", ...
+    juce::String getInputChannelName (int channelIndex, int busIndex) const override; ///< "1", "2", ...
     juce::String getOutputChannelName (int channelIndex, int busIndex) const override; ///< "1", "2", ...
-    bool isInputChannelStereoPair (int channelIndex, int busIndex) const override;     ///< true
-    bool isOutputChannelStereoPair (int channelIndex, int busIndex) const override;    ///< true
-    bool silenceInProducesSilenceOut() const override { return false; }                ///< the noise floor
-    double getTailLengthSeconds() const override { return 0.0; }                       ///< none
-    bool acceptsMidi() const override { return false; }                                ///< no MIDI
-    bool producesMidi() const override { return false; }                               ///< no MIDI
+    bool isInputChannelStereoPair (int channelIndex, int busIndex) const override; ///< true
+    bool isOutputChannelStereoPair (int channelIndex, int busIndex) const override; ///< true
+    bool silenceInProducesSilenceOut() const override { return false; } ///< the noise floor
+    double getTailLengthSeconds() const override { return 0.0; } ///< none
+    bool acceptsMidi() const override { return false; } ///< no MIDI
+    bool producesMidi() const override { return false; } ///< no MIDI
 
     /** No editor yet: hosts show their generic parameter view. */
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
@@ -102,14 +102,14 @@ public:
     SlotParameter* getSlotParameter (int index) const noexcept;
 
     //==============================================================================
-    int getNumPrograms() override { return FactoryPrograms::count; }          ///< 13
-    int getCurrentProgram() override { return currentProgram.load(); }        ///< last selected
-    void setCurrentProgram (int index) override;                              ///< loads a program into the active slot
-    const juce::String getProgramName (int index) override;                   ///< factory name
-    void changeProgramName (int, const juce::String&) override {}             ///< names are fixed
+    int getNumPrograms() override { return FactoryPrograms::count; } ///< 13
+    int getCurrentProgram() override { return currentProgram.load(); } ///< last selected
+    void setCurrentProgram (int index) override; ///< loads a program into the active slot
+    const juce::String getProgramName (int index) override; ///< factory name
+    void changeProgramName (int, const juce::String&) override {} ///< names are fixed
 
-    void getStateInformation (juce::MemoryBlock& destData) override;          ///< the state block
-    void setStateInformation (const void* data, int sizeInBytes) override;    ///< restores a state block
+    void getStateInformation (juce::MemoryBlock& destData) override; ///< the state block
+    void setStateInformation (const void* data, int sizeInBytes) override; ///< restores a state block
 
     //==============================================================================
     // Operations of the editor and its toolbar (thread-safe; the editor calls them on the message

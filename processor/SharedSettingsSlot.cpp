@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto relaxed = std::memory_order_relaxed;
 }
 
 SharedSettingsSlot::SharedSettingsSlot() noexcept

@@ -25,21 +25,21 @@ public:
     /** A slot with the record defaults. */
     SharedSettingsSlot() noexcept;
 
-    std::atomic<double> mixAmount;           ///< share of the processed signal, 0 ... 1
-    std::atomic<double> hpfFrequency;        ///< side-chain high-pass in Hz
-    std::atomic<std::int32_t> limitMode;     ///< 0 Off, 1 Slow, 2 Fast
-    std::atomic<std::int32_t> compressMode;  ///< 0 Off, 1 Slow, 2 Fast
-    std::atomic<std::int32_t> meterMode;     ///< 0 In, 1 Control, 2 Out
-    std::atomic<double> gainDb;              ///< make-up gain in dB
-    std::atomic<std::int32_t> ratioIndex;    ///< 0 ... 4
-    std::atomic<double> thresholdDb;         ///< compressor threshold in dBu
-    std::atomic<std::int32_t> compRecoveryIndex;  ///< 0 ... 4
-    std::atomic<double> limitLevelDb;        ///< limiter level in dBu
+    std::atomic<double> mixAmount; ///< share of the processed signal, 0 ... 1
+    std::atomic<double> hpfFrequency; ///< side-chain high-pass in Hz
+    std::atomic<std::int32_t> limitMode; ///< 0 Off, 1 Slow, 2 Fast
+    std::atomic<std::int32_t> compressMode; ///< 0 Off, 1 Slow, 2 Fast
+    std::atomic<std::int32_t> meterMode; ///< 0 In, 1 Control, 2 Out
+    std::atomic<double> gainDb; ///< make-up gain in dB
+    std::atomic<std::int32_t> ratioIndex; ///< 0 ... 4
+    std::atomic<double> thresholdDb; ///< compressor threshold in dBu
+    std::atomic<std::int32_t> compRecoveryIndex; ///< 0 ... 4
+    std::atomic<double> limitLevelDb; ///< limiter level in dBu
     std::atomic<std::int32_t> limitRecoveryIndex; ///< 0 ... 3
-    std::atomic<double> bypassTarget;        ///< target of the slot's bypass crossfade: 1 bypassed, 0 in circuit
-    std::atomic<bool> extSidechain;          ///< the external side chain feeds the detectors when connected
-    std::atomic<double> calibrationGain;     ///< input scaling of the slot's calibration level
-    std::atomic<double> meterLevel;          ///< meter value published by block processing
+    std::atomic<double> bypassTarget; ///< target of the slot's bypass crossfade: 1 bypassed, 0 in circuit
+    std::atomic<bool> extSidechain; ///< the external side chain feeds the detectors when connected
+    std::atomic<double> calibrationGain; ///< input scaling of the slot's calibration level
+    std::atomic<double> meterLevel; ///< meter value published by block processing
 
     /** Tells the audio thread that fields changed; call after the writes of one change. */
     void changed() noexcept { version.fetch_add (1, std::memory_order_release); }

@@ -11,11 +11,11 @@
 */
 struct TQRRMS
 {
-    double sampleRate = 0.0;     ///< host rate the detector was set up for
-    double timeConstant = 0.4;   ///< seconds
-    double coefficient = 0.0;    ///< 0.5 (1 - exp (-1 / (timeConstant sampleRate)))
-    double value = 1.0e-5;       ///< the running level estimate
-    double floor = 1.0e-5;       ///< smallest squared sample admitted
+    double sampleRate = 0.0; ///< host rate the detector was set up for
+    double timeConstant = 0.4; ///< seconds
+    double coefficient = 0.0; ///< 0.5 (1 - exp (-1 / (timeConstant sampleRate)))
+    double value = 1.0e-5; ///< the running level estimate
+    double floor = 1.0e-5; ///< smallest squared sample admitted
 
     /** Sets the detector up for a host rate and restarts it at its floor. */
     void setUp (double rate) noexcept

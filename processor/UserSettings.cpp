@@ -22,7 +22,7 @@ juce::PropertiesFile::Options UserSettings::makeOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // The framework places the file in ~/<folderName>; an absolute folder name is taken as it is.
     const auto* configHome = std::getenv ("XDG_CONFIG_HOME");
 
@@ -30,9 +30,9 @@ juce::PropertiesFile::Options UserSettings::makeOptions()
         options.folderName = juce::File (configHome).getChildFile (OrvaneK77RIdentity::vendor).getFullPathName();
     else
         options.folderName = juce::String (".config/") + OrvaneK77RIdentity::vendor;
-   #else
+#else
     options.folderName = OrvaneK77RIdentity::vendor;
-   #endif
+#endif
 
     return options;
 }

@@ -33,8 +33,7 @@ int main (int argc, char** argv)
     {
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < blockSize; ++i)
-                block.setSample (c, i, (0.1f + 0.6f * std::exp (-(float) ((b * blockSize + i) % 12000) / 2000.0f))
-                                           * (random.nextFloat() * 2.0f - 1.0f));
+                block.setSample (c, i, (0.1f + 0.6f * std::exp (-(float) ((b * blockSize + i) % 12000) / 2000.0f)) * (random.nextFloat() * 2.0f - 1.0f));
 
         processor->processBlock (block, midi);
         checksum += block.getSample (0, 0);

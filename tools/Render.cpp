@@ -14,121 +14,118 @@
 
 namespace
 {
-    void usage()
-    {
-        std::cout <<
-            "usage: orvane-render [input.wav|input.flac] [options]\n"
-            "  -o, --output FILE        output file (.wav or .flac; default: <input>-k77r.wav or demo-k77r.wav)\n"
-            "  -s, --sidechain FILE     external side-chain input (keys the detectors; switches Ext SideChain on)\n"
-            "  -p, --program NAME|N     factory program by name or number (0 to 12)\n"
-            "      --set NAME=VALUE     a parameter by name and text, e.g. --set Threshold=-10dBu --set Ratio=6:1\n"
-            "                           (repeatable; applied after the program)\n"
-            "  -c, --calibration DBU    level in dBu that 0 dBFS stands for, 16 to 24 (default 22)\n"
-            "  -x, --oversampling N     oversampling factor 1, 2, 4, 8 or 16 (default 1)\n"
-            "  -b, --block N            host block size (default 512)\n"
-            "      --seconds S          length of the demonstration signal (default 8)\n"
-            "      --rate HZ            sample rate of the demonstration signal (default 48000)\n"
-            "      --list               list the programs and parameters, then exit\n"
-            "  -h, --help               this text\n";
-    }
-
-    double toDecibels (double gain)
-    {
-        return gain > 0.0 ? 20.0 * std::log10 (gain) : -200.0;
-    }
-
-    juce::String levelText (double gain)
-    {
-        return gain > 0.0 ? juce::String (toDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
-    }
-
-    /** Peak and RMS of a whole signal. */
-    struct Levels
-    {
-        double peak = 0.0;
-        double sumOfSquares = 0.0;
-        juce::int64 count = 0;
-
-        void add (const juce::AudioBuffer<float>& buffer, int channels, int start, int numSamples)
-        {
-            for (int c = 0; c < channels; ++c)
-                for (int i = start; i < start + numSamples; ++i)
-                {
-                    const auto s = (double) buffer.getSample (c, i);
-                    peak = std::max (peak, std::abs (s));
-                    sumOfSquares += s * s;
-                    ++count;
-                }
-        }
-
-        double rms() const { return count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0; }
-    };
-
-    /** The demonstration signal: a drum-like loop (kick, snare noise, hat) over a sustained bass
-        and chord, quiet for the first quarter and loud after, so that the compressor has work. */
-    juce::AudioBuffer<float> demonstrationSignal (double rate, double seconds)
-    {
-        const auto length = (int) (rate * seconds);
-        juce::AudioBuffer<float> buffer (2, length);
-        juce::Random random (77);
-        const auto beat = rate * 60.0 / 120.0;
-
-        for (int i = 0; i < length; ++i)
-        {
-            const auto t = (double) i / rate;
-            const auto inBeat = std::fmod ((double) i, beat) / rate;
-            const auto beatIndex = (int) ((double) i / beat);
-            const auto loud = t > seconds * 0.25 ? 1.0 : 0.25;
-
-            const auto kick = std::exp (-inBeat * 18.0) * std::sin (juce::MathConstants<double>::twoPi * (50.0 + 90.0 * std::exp (-inBeat * 40.0)) * inBeat);
-            const auto snare = (beatIndex % 2 == 1) ? std::exp (-inBeat * 25.0) * (random.nextDouble() * 2.0 - 1.0) * 0.6 : 0.0;
-            const auto hat = std::exp (-std::fmod (inBeat, 0.25) * 80.0) * (random.nextDouble() * 2.0 - 1.0) * 0.12;
-            const auto bass = 0.25 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
-            const auto chord = 0.08 * (std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
-                                       + std::sin (juce::MathConstants<double>::twoPi * 277.18 * t)
-                                       + std::sin (juce::MathConstants<double>::twoPi * 329.63 * t));
-
-            const auto mono = 0.45 * loud * (0.8 * kick + snare + bass + chord);
-            buffer.setSample (0, i, (float) (mono + 0.45 * loud * hat));
-            buffer.setSample (1, i, (float) (mono - 0.45 * loud * hat));
-        }
-
-        return buffer;
-    }
-
-    std::unique_ptr<juce::AudioBuffer<float>> readFile (juce::AudioFormatManager& formats, const juce::File& file, double& rate)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-        if (reader == nullptr)
-            return {};
-
-        rate = reader->sampleRate;
-        auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (buffer.get(), 0, (int) reader->lengthInSamples, 0, true, true);
-        return buffer;
-    }
-
-    SlotParameter* findParameter (OrvaneK77RAudioProcessor& processor, const juce::String& name)
-    {
-        for (int i = 0; i < ParameterIndex::count; ++i)
-        {
-            auto* parameter = processor.getSlotParameter (i);
-
-            if (parameter->getName (100).removeCharacters (" ").equalsIgnoreCase (name.removeCharacters (" "))
-                 || processor.getParameterShortName (i).equalsIgnoreCase (name))
-                return parameter;
-        }
-
-        return nullptr;
-    }
-
-    int fail (const juce::String& message)
-    {
-        std::cerr << "orvane-render: " << message << "\n";
-        return 1;
-    }
+void usage()
+{
+    std::cout << "usage: orvane-render [input.wav|input.flac] [options]\n"
+                 "  -o, --output FILE        output file (.wav or .flac; default: <input>-k77r.wav or demo-k77r.wav)\n"
+                 "  -s, --sidechain FILE     external side-chain input (keys the detectors; switches Ext SideChain on)\n"
+                 "  -p, --program NAME|N     factory program by name or number (0 to 12)\n"
+                 "      --set NAME=VALUE     a parameter by name and text, e.g. --set Threshold=-10dBu --set Ratio=6:1\n"
+                 "                           (repeatable; applied after the program)\n"
+                 "  -c, --calibration DBU    level in dBu that 0 dBFS stands for, 16 to 24 (default 22)\n"
+                 "  -x, --oversampling N     oversampling factor 1, 2, 4, 8 or 16 (default 1)\n"
+                 "  -b, --block N            host block size (default 512)\n"
+                 "      --seconds S          length of the demonstration signal (default 8)\n"
+                 "      --rate HZ            sample rate of the demonstration signal (default 48000)\n"
+                 "      --list               list the programs and parameters, then exit\n"
+                 "  -h, --help               this text\n";
 }
+
+double toDecibels (double gain)
+{
+    return gain > 0.0 ? 20.0 * std::log10 (gain) : -200.0;
+}
+
+juce::String levelText (double gain)
+{
+    return gain > 0.0 ? juce::String (toDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
+}
+
+/** Peak and RMS of a whole signal. */
+struct Levels
+{
+    double peak = 0.0;
+    double sumOfSquares = 0.0;
+    juce::int64 count = 0;
+
+    void add (const juce::AudioBuffer<float>& buffer, int channels, int start, int numSamples)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = start; i < start + numSamples; ++i)
+            {
+                const auto s = (double) buffer.getSample (c, i);
+                peak = std::max (peak, std::abs (s));
+                sumOfSquares += s * s;
+                ++count;
+            }
+    }
+
+    double rms() const { return count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0; }
+};
+
+/** The demonstration signal: a drum-like loop (kick, snare noise, hat) over a sustained bass
+        and chord, quiet for the first quarter and loud after, so that the compressor has work. */
+juce::AudioBuffer<float> demonstrationSignal (double rate, double seconds)
+{
+    const auto length = (int) (rate * seconds);
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (77);
+    const auto beat = rate * 60.0 / 120.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto inBeat = std::fmod ((double) i, beat) / rate;
+        const auto beatIndex = (int) ((double) i / beat);
+        const auto loud = t > seconds * 0.25 ? 1.0 : 0.25;
+
+        const auto kick = std::exp (-inBeat * 18.0) * std::sin (juce::MathConstants<double>::twoPi * (50.0 + 90.0 * std::exp (-inBeat * 40.0)) * inBeat);
+        const auto snare = (beatIndex % 2 == 1) ? std::exp (-inBeat * 25.0) * (random.nextDouble() * 2.0 - 1.0) * 0.6 : 0.0;
+        const auto hat = std::exp (-std::fmod (inBeat, 0.25) * 80.0) * (random.nextDouble() * 2.0 - 1.0) * 0.12;
+        const auto bass = 0.25 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
+        const auto chord = 0.08 * (std::sin (juce::MathConstants<double>::twoPi * 220.0 * t) + std::sin (juce::MathConstants<double>::twoPi * 277.18 * t) + std::sin (juce::MathConstants<double>::twoPi * 329.63 * t));
+
+        const auto mono = 0.45 * loud * (0.8 * kick + snare + bass + chord);
+        buffer.setSample (0, i, (float) (mono + 0.45 * loud * hat));
+        buffer.setSample (1, i, (float) (mono - 0.45 * loud * hat));
+    }
+
+    return buffer;
+}
+
+std::unique_ptr<juce::AudioBuffer<float>> readFile (juce::AudioFormatManager& formats, const juce::File& file, double& rate)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    rate = reader->sampleRate;
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (buffer.get(), 0, (int) reader->lengthInSamples, 0, true, true);
+    return buffer;
+}
+
+SlotParameter* findParameter (OrvaneK77RAudioProcessor& processor, const juce::String& name)
+{
+    for (int i = 0; i < ParameterIndex::count; ++i)
+    {
+        auto* parameter = processor.getSlotParameter (i);
+
+        if (parameter->getName (100).removeCharacters (" ").equalsIgnoreCase (name.removeCharacters (" "))
+            || processor.getParameterShortName (i).equalsIgnoreCase (name))
+            return parameter;
+    }
+
+    return nullptr;
+}
+
+int fail (const juce::String& message)
+{
+    std::cerr << "orvane-render: " << message << "\n";
+    return 1;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -148,21 +145,41 @@ int main (int argc, char** argv)
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto next = [&]() -> juce::String { return i + 1 < args.size() ? args[++i] : juce::String(); };
+        const auto next = [&]() -> juce::String
+        { return i + 1 < args.size() ? args[++i] : juce::String(); };
 
-        if (arg == "-h" || arg == "--help")                   { usage(); return 0; }
-        else if (arg == "-o" || arg == "--output")            outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "-s" || arg == "--sidechain")         sideChainFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "-p" || arg == "--program")           program = next();
-        else if (arg == "--set")                              settings.add (next());
-        else if (arg == "-c" || arg == "--calibration")       calibration = next().getDoubleValue();
-        else if (arg == "-x" || arg == "--oversampling")      oversampling = next().getIntValue();
-        else if (arg == "-b" || arg == "--block")             blockSize = next().getIntValue();
-        else if (arg == "--seconds")                          seconds = next().getDoubleValue();
-        else if (arg == "--rate")                             demoRate = next().getDoubleValue();
-        else if (arg == "--list")                             list = true;
-        else if (arg.startsWith ("-"))                        { usage(); return fail ("unknown option " + arg); }
-        else                                                  inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+        if (arg == "-h" || arg == "--help")
+        {
+            usage();
+            return 0;
+        }
+        else if (arg == "-o" || arg == "--output")
+            outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (arg == "-s" || arg == "--sidechain")
+            sideChainFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (arg == "-p" || arg == "--program")
+            program = next();
+        else if (arg == "--set")
+            settings.add (next());
+        else if (arg == "-c" || arg == "--calibration")
+            calibration = next().getDoubleValue();
+        else if (arg == "-x" || arg == "--oversampling")
+            oversampling = next().getIntValue();
+        else if (arg == "-b" || arg == "--block")
+            blockSize = next().getIntValue();
+        else if (arg == "--seconds")
+            seconds = next().getDoubleValue();
+        else if (arg == "--rate")
+            demoRate = next().getDoubleValue();
+        else if (arg == "--list")
+            list = true;
+        else if (arg.startsWith ("-"))
+        {
+            usage();
+            return fail ("unknown option " + arg);
+        }
+        else
+            inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
     }
 
     auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_Standalone);
@@ -302,8 +319,7 @@ int main (int argc, char** argv)
         if (sideChain != nullptr)
             for (int c = 0; c < channels; ++c)
                 if (position < sideChain->getNumSamples())
-                    block.copyFrom (channels + c, 0, *sideChain, std::min (c, sideChain->getNumChannels() - 1), position,
-                                    std::min (n, sideChain->getNumSamples() - position));
+                    block.copyFrom (channels + c, 0, *sideChain, std::min (c, sideChain->getNumChannels() - 1), position, std::min (n, sideChain->getNumSamples() - position));
 
         processor->processBlock (block, midi);
         smallestGainRatio = std::min (smallestGainRatio, processor->getGainReductionRatio());

@@ -19,70 +19,70 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace
 {
-    juce::File vst3Bundle()
-    {
-        // ORVANE_VST3_BINARY is <bundle>/Contents/x86_64-linux/<name>.so
-        return juce::File (ORVANE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-    }
-
-    /** A message thread and a VST 3 format for the whole program. */
-    struct Vst3Host : testing::Test
-    {
-        static void SetUpTestSuite()
-        {
-            initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        }
-
-        static void TearDownTestSuite()
-        {
-            initialiser.reset();
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> load()
-        {
-            juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> descriptions;
-            format.findAllTypesForFile (descriptions, vst3Bundle().getFullPathName());
-
-            if (descriptions.isEmpty())
-                return {};
-
-            description = *descriptions[0];
-            juce::String error;
-            auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
-            EXPECT_TRUE (error.isEmpty()) << error;
-            return instance;
-        }
-
-        juce::PluginDescription description;
-        static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-    };
-
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> Vst3Host::initialiser;
-
-    juce::AudioBuffer<float> sine (int channels, int numSamples, float amplitude, int start = 0)
-    {
-        juce::AudioBuffer<float> buffer (channels, numSamples);
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (c, i, amplitude * std::sin (0.0654f * (float) (start + i)));
-
-        return buffer;
-    }
-
-    void writeUserDefaultOversampling (int factor)
-    {
-        juce::XmlElement root ("PROPERTIES");
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "Oversampling");
-        value->setAttribute ("val", factor);
-
-        const juce::File file ("~/.config/Corvessa/Orvane K77R.settings");
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (root.writeTo (file));
-    }
+juce::File vst3Bundle()
+{
+    // ORVANE_VST3_BINARY is <bundle>/Contents/x86_64-linux/<name>.so
+    return juce::File (ORVANE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }
+
+/** A message thread and a VST 3 format for the whole program. */
+struct Vst3Host : testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+
+    static void TearDownTestSuite()
+    {
+        initialiser.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format.findAllTypesForFile (descriptions, vst3Bundle().getFullPathName());
+
+        if (descriptions.isEmpty())
+            return {};
+
+        description = *descriptions[0];
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    juce::PluginDescription description;
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+};
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> Vst3Host::initialiser;
+
+juce::AudioBuffer<float> sine (int channels, int numSamples, float amplitude, int start = 0)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, amplitude * std::sin (0.0654f * (float) (start + i)));
+
+    return buffer;
+}
+
+void writeUserDefaultOversampling (int factor)
+{
+    juce::XmlElement root ("PROPERTIES");
+    auto* value = root.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "Oversampling");
+    value->setAttribute ("val", factor);
+
+    const juce::File file ("~/.config/Corvessa/Orvane K77R.settings");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (root.writeTo (file));
+}
+} // namespace
 
 TEST_F (Vst3Host, LoadsWithItsIdentityAndParameters)
 {
@@ -95,8 +95,7 @@ TEST_F (Vst3Host, LoadsWithItsIdentityAndParameters)
     EXPECT_TRUE (description.category.contains ("Dynamics")) << description.category;
     EXPECT_EQ (instance->getName(), "Orvane K77R");
 
-    const char* names[] = { "Mix", "HPF", "Limit", "Compress", "Meter", "Gain", "Ratio", "Threshold",
-                            "Compress Recovery", "Limit Level", "Limit Recovery", "Bypass", "Ext SideChain" };
+    const char* names[] = { "Mix", "HPF", "Limit", "Compress", "Meter", "Gain", "Ratio", "Threshold", "Compress Recovery", "Limit Level", "Limit Recovery", "Bypass", "Ext SideChain" };
     const int steps[] = { 0, 0, 3, 3, 3, 11, 5, 16, 5, 17, 4, 2, 2 };
     auto parameters = instance->getParameters();
 
@@ -208,7 +207,7 @@ TEST (Vst3Identity, ClassIdsAndProcessorInterfaceFollowTheVst2Identity)
     ASSERT_NE (library, nullptr) << dlerror();
 
     using InitModule = bool (*)();
-    using GetFactory = Steinberg::IPluginFactory* (*)();
+    using GetFactory = Steinberg::IPluginFactory* (*) ();
 
     if (auto init = reinterpret_cast<InitModule> (dlsym (library, "ModuleEntry")))
         init();
@@ -219,8 +218,7 @@ TEST (Vst3Identity, ClassIdsAndProcessorInterfaceFollowTheVst2Identity)
     ASSERT_NE (factory, nullptr);
 
     // "VST" or "VSE", the plug-in code 'Ok7r', then "Orvane K7" with capitals lowered.
-    const juce::uint8 component[16] = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f,
-                                        0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+    const juce::uint8 component[16] = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
     juce::uint8 controller[16];
     std::memcpy (controller, component, 16);
     controller[2] = 0x45;
@@ -239,8 +237,7 @@ TEST (Vst3Identity, ClassIdsAndProcessorInterfaceFollowTheVst2Identity)
 
     // The private interface through which the controller finds the processor:
     // 01 01 AB AB AB CD EF 01, the manufacturer code 'Qjvk', the plug-in code 'Ok7r'.
-    const Steinberg::TUID processorInterface = { 0x01, 0x01, (char) 0xab, (char) 0xab, (char) 0xab, (char) 0xcd,
-                                                 (char) 0xef, 0x01, 0x51, 0x6a, 0x76, 0x6b, 0x4f, 0x6b, 0x37, 0x72 };
+    const Steinberg::TUID processorInterface = { 0x01, 0x01, (char) 0xab, (char) 0xab, (char) 0xab, (char) 0xcd, (char) 0xef, 0x01, 0x51, 0x6a, 0x76, 0x6b, 0x4f, 0x6b, 0x37, 0x72 };
     Steinberg::FUnknown* object = nullptr;
     ASSERT_EQ (factory->createInstance (info[0].cid, Steinberg::FUnknown::iid, (void**) &object), Steinberg::kResultOk);
     ASSERT_NE (object, nullptr);
@@ -258,13 +255,13 @@ TEST (Vst3Identity, ClassIdsAndProcessorInterfaceFollowTheVst2Identity)
 //==============================================================================
 namespace
 {
-    t_fstPtrInt hostCallback (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
-    {
-        return opcode == audioMasterVersion ? 2400 : 0;
-    }
-
-    using EntryPoint = AEffect* (*) (AEffectDispatcherProc);
+t_fstPtrInt hostCallback (AEffect*, int opcode, int, t_fstPtrInt, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
 }
+
+using EntryPoint = AEffect* (*) (AEffectDispatcherProc);
+} // namespace
 
 TEST (Vst2Host, LoadsWithItsIdentityPinsAndParameters)
 {

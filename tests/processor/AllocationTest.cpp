@@ -18,31 +18,55 @@ extern "C"
 
 namespace
 {
-    thread_local bool counting = false;
-    thread_local int allocations = 0;
+thread_local bool counting = false;
+thread_local int allocations = 0;
 
-    void note() noexcept
-    {
-        if (counting)
-            ++allocations;
-    }
-
-    /** Counts the allocations of one scope on this thread. */
-    struct AllocationCounter
-    {
-        AllocationCounter() { allocations = 0; counting = true; }
-        ~AllocationCounter() { counting = false; }
-        int count() const noexcept { return allocations; }
-    };
+void note() noexcept
+{
+    if (counting)
+        ++allocations;
 }
+
+/** Counts the allocations of one scope on this thread. */
+struct AllocationCounter
+{
+    AllocationCounter()
+    {
+        allocations = 0;
+        counting = true;
+    }
+    ~AllocationCounter() { counting = false; }
+    int count() const noexcept { return allocations; }
+};
+} // namespace
 
 extern "C"
 {
-    void* __wrap_malloc (size_t size) { note(); return __real_malloc (size); }
-    void* __wrap_calloc (size_t n, size_t size) { note(); return __real_calloc (n, size); }
-    void* __wrap_realloc (void* p, size_t size) { note(); return __real_realloc (p, size); }
-    void* __wrap_aligned_alloc (size_t a, size_t size) { note(); return __real_aligned_alloc (a, size); }
-    int __wrap_posix_memalign (void** p, size_t a, size_t size) { note(); return __real_posix_memalign (p, a, size); }
+    void* __wrap_malloc (size_t size)
+    {
+        note();
+        return __real_malloc (size);
+    }
+    void* __wrap_calloc (size_t n, size_t size)
+    {
+        note();
+        return __real_calloc (n, size);
+    }
+    void* __wrap_realloc (void* p, size_t size)
+    {
+        note();
+        return __real_realloc (p, size);
+    }
+    void* __wrap_aligned_alloc (size_t a, size_t size)
+    {
+        note();
+        return __real_aligned_alloc (a, size);
+    }
+    int __wrap_posix_memalign (void** p, size_t a, size_t size)
+    {
+        note();
+        return __real_posix_memalign (p, a, size);
+    }
 }
 
 void* operator new (std::size_t size)
@@ -81,7 +105,7 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-    constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
 }
 
 TEST (Allocation, CountingSeesAllocations)

@@ -6,43 +6,43 @@
 
 namespace
 {
-    /** A bare processor on the per-bus base that records its hooks. */
-    class HookRecorder final : public BusLayoutAudioProcessor
-    {
-    public:
-        HookRecorder() : BusLayoutAudioProcessor (BusesProperties()) {}
+/** A bare processor on the per-bus base that records its hooks. */
+class HookRecorder final : public BusLayoutAudioProcessor
+{
+public:
+    HookRecorder() : BusLayoutAudioProcessor (BusesProperties()) {}
 
-        std::vector<juce::String> hooks;
+    std::vector<juce::String> hooks;
 
-        void inputOutputLayoutChanged() override { hooks.push_back ("layout"); }
-        void numChannelsChanged() override { hooks.push_back ("channels"); }
+    void inputOutputLayoutChanged() override { hooks.push_back ("layout"); }
+    void numChannelsChanged() override { hooks.push_back ("channels"); }
 
-        const juce::String getName() const override { return "recorder"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        using juce::AudioProcessor::processBlock;
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-        juce::String getInputChannelName (int, int) const override { return {}; }
-        juce::String getOutputChannelName (int, int) const override { return {}; }
-        bool isInputChannelStereoPair (int, int) const override { return true; }
-        bool isOutputChannelStereoPair (int, int) const override { return true; }
-    };
+    const juce::String getName() const override { return "recorder"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+    juce::String getInputChannelName (int, int) const override { return {}; }
+    juce::String getOutputChannelName (int, int) const override { return {}; }
+    bool isInputChannelStereoPair (int, int) const override { return true; }
+    bool isOutputChannelStereoPair (int, int) const override { return true; }
+};
 
-    using Hooks = std::vector<juce::String>;
-    const Hooks bothHooks { "layout", "channels" };
-}
+using Hooks = std::vector<juce::String>;
+const Hooks bothHooks { "layout", "channels" };
+} // namespace
 
 TEST (BusLayout, FirstLayoutCallsBothHooksInOrderAndStartsInactive)
 {

@@ -7,38 +7,38 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-    struct ParameterFacts
-    {
-        const char* name;
-        int steps;
-        float defaultValue;
-        const char* defaultText;
-        bool discrete;
-    };
+struct ParameterFacts
+{
+    const char* name;
+    int steps;
+    float defaultValue;
+    const char* defaultText;
+    bool discrete;
+};
 
-    constexpr int continuous = 2147483647;
+constexpr int continuous = 2147483647;
 
-    const ParameterFacts facts[] = {
-        { "Mix", continuous, 1.0f, "100%", false },
-        { "HPF", continuous, 0.0f, "20Hz", false },
-        { "Limit", 3, 0.0f, "Off", true },
-        { "Compress", 3, 1.0f, "Fast", true },
-        { "Meter", 3, 0.5f, "Control", true },
-        { "Gain", 11, 0.1f, "2dB", true },
-        { "Ratio", 5, 0.5f, "3:1", true },
-        { "Threshold", 16, 0.53333336f, "-4dBu", true },
-        { "Compress Recovery", 5, 1.0f, "Auto", true },
-        { "Limit Level", 17, 0.5f, "8.0dBu", true },
-        { "Limit Recovery", 4, 1.0f, "Auto", true },
-        { "Bypass", 2, 0.0f, "In", true },
-        { "Ext SideChain", 2, 1.0f, "On", true },
-    };
+const ParameterFacts facts[] = {
+    { "Mix", continuous, 1.0f, "100%", false },
+    { "HPF", continuous, 0.0f, "20Hz", false },
+    { "Limit", 3, 0.0f, "Off", true },
+    { "Compress", 3, 1.0f, "Fast", true },
+    { "Meter", 3, 0.5f, "Control", true },
+    { "Gain", 11, 0.1f, "2dB", true },
+    { "Ratio", 5, 0.5f, "3:1", true },
+    { "Threshold", 16, 0.53333336f, "-4dBu", true },
+    { "Compress Recovery", 5, 1.0f, "Auto", true },
+    { "Limit Level", 17, 0.5f, "8.0dBu", true },
+    { "Limit Recovery", 4, 1.0f, "Auto", true },
+    { "Bypass", 2, 0.0f, "In", true },
+    { "Ext SideChain", 2, 1.0f, "On", true },
+};
 
-    juce::AudioProcessorParameter& parameter (OrvaneK77RAudioProcessor& processor, int index)
-    {
-        return *processor.getParameters()[index];
-    }
+juce::AudioProcessorParameter& parameter (OrvaneK77RAudioProcessor& processor, int index)
+{
+    return *processor.getParameters()[index];
 }
+} // namespace
 
 TEST (Parameters, NamesStepsDefaultsAndTextsAtTheDefaultsInIndexOrder)
 {
@@ -82,10 +82,20 @@ TEST (Parameters, ThresholdAndLimitLevelLandOnTheirGrids)
     auto& threshold = parameter (*processor, ParameterIndex::threshold);
     auto& limitLevel = parameter (*processor, ParameterIndex::limitLevel);
 
-    struct Case { float value; double dbu; float readBack; const char* text; };
+    struct Case
+    {
+        float value;
+        double dbu;
+        float readBack;
+        const char* text;
+    };
     const Case thresholds[] = {
-        { 0.5f, -4.0, 0.53333336f, "-4dBu" }, { 0.0f, -20.0, 0.0f, "-20dBu" }, { 1.0f, 10.0, 1.0f, "10dBu" },
-        { 0.51f, -4.0, 0.53333336f, "-4dBu" }, { 0.55f, -4.0, 0.53333336f, "-4dBu" }, { 0.6f, -2.0, 0.6f, "-2dBu" },
+        { 0.5f, -4.0, 0.53333336f, "-4dBu" },
+        { 0.0f, -20.0, 0.0f, "-20dBu" },
+        { 1.0f, 10.0, 1.0f, "10dBu" },
+        { 0.51f, -4.0, 0.53333336f, "-4dBu" },
+        { 0.55f, -4.0, 0.53333336f, "-4dBu" },
+        { 0.6f, -2.0, 0.6f, "-2dBu" },
     };
 
     for (const auto& c : thresholds)
@@ -97,8 +107,11 @@ TEST (Parameters, ThresholdAndLimitLevelLandOnTheirGrids)
     }
 
     const Case levels[] = {
-        { 0.03125f, 4.5, 0.0625f, "4.5dBu" }, { 1.0f, 12.0, 1.0f, "12.0dBu" }, { 0.5f, 8.0, 0.5f, "8.0dBu" },
-        { 0.0f, 4.0, 0.0f, "4.0dBu" }, { 0.8125f, 10.5, 0.8125f, "10.5dBu" },
+        { 0.03125f, 4.5, 0.0625f, "4.5dBu" },
+        { 1.0f, 12.0, 1.0f, "12.0dBu" },
+        { 0.5f, 8.0, 0.5f, "8.0dBu" },
+        { 0.0f, 4.0, 0.0f, "4.0dBu" },
+        { 0.8125f, 10.5, 0.8125f, "10.5dBu" },
     };
 
     for (const auto& c : levels)
@@ -141,18 +154,51 @@ TEST (Parameters, TextParsingFollowsUnitsAndPrefixes)
 {
     auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_AudioUnit);
 
-    struct Case { int index; const char* text; float value; };
+    struct Case
+    {
+        int index;
+        const char* text;
+        float value;
+    };
     const Case cases[] = {
-        { 0, "66%", 0.66f }, { 0, "250%", 2.5f }, { 0, "  50", 0.5f }, { 0, "abc", 0.0f },
-        { 3, "Fast", 1.0f }, { 3, "Slow", 0.5f }, { 3, "Off", 0.0f }, { 3, "off", 1.0f },
-        { 2, "Off", 0.0f }, { 4, "In", 0.0f }, { 4, "Control", 0.5f }, { 4, "Out", 1.0f },
-        { 6, "1.5:1", 0.0f }, { 6, "2:1", 0.25f }, { 6, "3:1", 0.5f }, { 6, "4:1", 0.75f }, { 6, "6:1", 1.0f },
-        { 7, "-4dBu", 0.53333336f }, { 7, "-5dBu", 0.53333336f }, { 7, "10dBu", 1.0f },
-        { 8, "100mS", 0.0f }, { 8, "400mS", 0.25f }, { 8, "800mS", 0.5f }, { 8, "1.5S", 0.75f }, { 8, "Auto", 1.0f },
-        { 9, "8.0dBu", 0.5f }, { 9, "4.2dBu", 0.0f }, { 9, "4.3dBu", 0.0625f },
-        { 10, "100mS", 0.0f }, { 10, "200mS", 1.0f / 3.0f }, { 10, "800mS", 2.0f / 3.0f }, { 10, "Auto", 1.0f },
-        { 11, "Byp", 1.0f }, { 11, "byp", 0.0f }, { 11, "In", 0.0f },
-        { 12, "On", 1.0f }, { 12, "on", 1.0f }, { 12, "Off", 0.0f },
+        { 0, "66%", 0.66f },
+        { 0, "250%", 2.5f },
+        { 0, "  50", 0.5f },
+        { 0, "abc", 0.0f },
+        { 3, "Fast", 1.0f },
+        { 3, "Slow", 0.5f },
+        { 3, "Off", 0.0f },
+        { 3, "off", 1.0f },
+        { 2, "Off", 0.0f },
+        { 4, "In", 0.0f },
+        { 4, "Control", 0.5f },
+        { 4, "Out", 1.0f },
+        { 6, "1.5:1", 0.0f },
+        { 6, "2:1", 0.25f },
+        { 6, "3:1", 0.5f },
+        { 6, "4:1", 0.75f },
+        { 6, "6:1", 1.0f },
+        { 7, "-4dBu", 0.53333336f },
+        { 7, "-5dBu", 0.53333336f },
+        { 7, "10dBu", 1.0f },
+        { 8, "100mS", 0.0f },
+        { 8, "400mS", 0.25f },
+        { 8, "800mS", 0.5f },
+        { 8, "1.5S", 0.75f },
+        { 8, "Auto", 1.0f },
+        { 9, "8.0dBu", 0.5f },
+        { 9, "4.2dBu", 0.0f },
+        { 9, "4.3dBu", 0.0625f },
+        { 10, "100mS", 0.0f },
+        { 10, "200mS", 1.0f / 3.0f },
+        { 10, "800mS", 2.0f / 3.0f },
+        { 10, "Auto", 1.0f },
+        { 11, "Byp", 1.0f },
+        { 11, "byp", 0.0f },
+        { 11, "In", 0.0f },
+        { 12, "On", 1.0f },
+        { 12, "on", 1.0f },
+        { 12, "Off", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -184,9 +230,7 @@ TEST (Parameters, EveryChoiceTextParsesBackToItsOwnValue)
 TEST (Parameters, HostValuesOutsideTheRangeNeverReadPastATableAndNeverPoisonTheSlot)
 {
     auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);
-    const float hostile[] = { -1.0f, 1.2f, 2.5f, 1.0e30f, -1.0e30f,
-                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN() };
+    const float hostile[] = { -1.0f, 1.2f, 2.5f, 1.0e30f, -1.0e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() };
 
     for (int index = 0; index < 13; ++index)
     {

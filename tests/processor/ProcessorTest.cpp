@@ -7,16 +7,16 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-    constexpr auto vst2 = juce::AudioProcessor::wrapperType_VST;
-    constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
-    constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
+constexpr auto vst2 = juce::AudioProcessor::wrapperType_VST;
+constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
 
-    struct UserDefaultsFixture : testing::Test
-    {
-        void SetUp() override { removeUserDefaults(); }
-        void TearDown() override { removeUserDefaults(); }
-    };
-}
+struct UserDefaultsFixture : testing::Test
+{
+    void SetUp() override { removeUserDefaults(); }
+    void TearDown() override { removeUserDefaults(); }
+};
+} // namespace
 
 TEST (Processor, HostQueriesAnswerTheirConstants)
 {
@@ -85,13 +85,26 @@ TEST (Processor, LayoutsMonoOrStereoWithASideChainOffOrAsWideAsTheInput)
     const auto off = juce::AudioChannelSet::disabled();
     const auto surround = juce::AudioChannelSet::create5point1();
 
-    struct Case { juce::AudioChannelSet in, side, out; bool supported; };
+    struct Case
+    {
+        juce::AudioChannelSet in, side, out;
+        bool supported;
+    };
     const Case cases[] = {
-        { stereo, off, stereo, true }, { mono, off, mono, true }, { stereo, stereo, stereo, true },
-        { mono, mono, mono, true }, { stereo, mono, stereo, false }, { mono, stereo, mono, false },
-        { mono, off, stereo, false }, { stereo, off, mono, false }, { surround, off, surround, false },
+        { stereo, off, stereo, true },
+        { mono, off, mono, true },
+        { stereo, stereo, stereo, true },
+        { mono, mono, mono, true },
+        { stereo, mono, stereo, false },
+        { mono, stereo, mono, false },
+        { mono, off, stereo, false },
+        { stereo, off, mono, false },
+        { surround, off, surround, false },
         // Intermediate states while a host activates buses one at a time.
-        { off, off, off, true }, { stereo, off, off, true }, { off, off, stereo, true }, { off, stereo, off, true },
+        { off, off, off, true },
+        { stereo, off, off, true },
+        { off, off, stereo, true },
+        { off, stereo, off, true },
     };
 
     for (const auto& c : cases)
@@ -137,9 +150,12 @@ TEST (Processor, PreparationSnapsRampsAndRebuildsDetectorsForTheLastLayout)
 
 TEST_F (UserDefaultsFixture, CalibrationDefaultsInAndOutOfRange)
 {
-    struct Case { const char* stored; double expectedDbu; };
-    const Case cases[] = { { "16", 16.0 }, { "24", 24.0 }, { "24.5", 22.0 }, { "15.5", 22.0 }, { "abc", 22.0 },
-                           { "", 22.0 }, { "18.0", 18.0 } };
+    struct Case
+    {
+        const char* stored;
+        double expectedDbu;
+    };
+    const Case cases[] = { { "16", 16.0 }, { "24", 24.0 }, { "24.5", 22.0 }, { "15.5", 22.0 }, { "abc", 22.0 }, { "", 22.0 }, { "18.0", 18.0 } };
 
     for (const auto& c : cases)
     {
@@ -154,9 +170,13 @@ TEST_F (UserDefaultsFixture, CalibrationDefaultsInAndOutOfRange)
 
 TEST_F (UserDefaultsFixture, OversamplingDefaultsInAndOutOfRange)
 {
-    struct Case { const char* stored; int factor; int latency; };
-    const Case cases[] = { { "16", 16, 52 }, { "3", 3, 52 }, { "1", 1, 0 }, { "0", 1, 0 }, { "17", 1, 0 },
-                           { "-2", 1, 0 }, { "", 1, 0 } };
+    struct Case
+    {
+        const char* stored;
+        int factor;
+        int latency;
+    };
+    const Case cases[] = { { "16", 16, 52 }, { "3", 3, 52 }, { "1", 1, 0 }, { "0", 1, 0 }, { "17", 1, 0 }, { "-2", 1, 0 }, { "", 1, 0 } };
 
     for (const auto& c : cases)
     {
@@ -219,7 +239,12 @@ TEST (EditorOperations, OversamplingChangeSetsLatencyAndTellsListeners)
     ChangeCounter counter;
     processor->addListener (&counter);
 
-    struct Step { int factor; int latency; int changes; };
+    struct Step
+    {
+        int factor;
+        int latency;
+        int changes;
+    };
 
     for (const auto step : { Step { 4, 52, 2 }, Step { 8, 52, 1 }, Step { 8, 52, 0 }, Step { 1, 0, 2 } })
     {
@@ -235,9 +260,7 @@ TEST (EditorOperations, OversamplingChangeSetsLatencyAndTellsListeners)
 
 TEST (EditorOperations, CalibrationMenuGainsMatchTheirTable)
 {
-    const double gains[] = { 7.270973529669125, 8.158166481029843, 9.153613344983192, 10.270523096615866,
-                             11.523716449737549, 12.929822518748637, 14.507499476885066, 16.277682138841126,
-                             18.2638597530412 };
+    const double gains[] = { 7.270973529669125, 8.158166481029843, 9.153613344983192, 10.270523096615866, 11.523716449737549, 12.929822518748637, 14.507499476885066, 16.277682138841126, 18.2638597530412 };
 
     for (int i = 0; i < 9; ++i)
         EXPECT_DOUBLE_EQ (OrvaneK77RAudioProcessor::calibrationGainFor (16 + i), gains[i]) << 16 + i << " dBu";

@@ -6,53 +6,53 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-    constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
-    constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
+constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
 
-    juce::uint32 fakeNow = 100000;
-    juce::uint32 fakeClock() { return fakeNow; }
+juce::uint32 fakeNow = 100000;
+juce::uint32 fakeClock() { return fakeNow; }
 
-    /** The state block of an XML text, in the framework's binary form. */
-    juce::MemoryBlock stateOf (const juce::String& xml)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xml.getNumBytesAsUTF8());
-        out << xml;
-        out.writeByte (0);
-        return block;
-    }
-
-    const juce::String defaultStateText =
-        "<TQRK77RSETTINGS Version=\"1.2.0\" Mix=\"1\" HPF=\"0\" Limit=\"0\" Compress=\"1\" MeterMode=\"0.5\" "
-        "GainMakeUp=\"0.10000000149011611938\" CompRatio=\"0.5\" CompThreshold=\"0.53333336114883422852\" "
-        "CompRecovery=\"1\" LimitLevel=\"0.5\" LimitRecovery=\"1\" Bypass=\"0\" ExtSidechain=\"1\" "
-        "Calibration=\"22\" Oversampling=\"1\"/>";
-
-    void restore (OrvaneK77RAudioProcessor& processor, const juce::MemoryBlock& block)
-    {
-        processor.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
-    void expectSameSettings (const OrvaneK77RData& a, const OrvaneK77RData& b)
-    {
-        EXPECT_EQ (a.mixAmount, b.mixAmount);
-        EXPECT_EQ (a.hpfFrequency, b.hpfFrequency);
-        EXPECT_EQ (a.limitMode, b.limitMode);
-        EXPECT_EQ (a.compressMode, b.compressMode);
-        EXPECT_EQ (a.meterMode, b.meterMode);
-        EXPECT_EQ (a.gainDb, b.gainDb);
-        EXPECT_EQ (a.ratioIndex, b.ratioIndex);
-        EXPECT_EQ (a.thresholdDb, b.thresholdDb);
-        EXPECT_EQ (a.compRecoveryIndex, b.compRecoveryIndex);
-        EXPECT_EQ (a.limitLevelDb, b.limitLevelDb);
-        EXPECT_EQ (a.limitRecoveryIndex, b.limitRecoveryIndex);
-        EXPECT_EQ (a.bypassRamp.target, b.bypassRamp.target);
-        EXPECT_EQ (a.extSidechain, b.extSidechain);
-        EXPECT_EQ (a.calibrationGain, b.calibrationGain);
-    }
+/** The state block of an XML text, in the framework's binary form. */
+juce::MemoryBlock stateOf (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out << xml;
+    out.writeByte (0);
+    return block;
 }
+
+const juce::String defaultStateText =
+    "<TQRK77RSETTINGS Version=\"1.2.0\" Mix=\"1\" HPF=\"0\" Limit=\"0\" Compress=\"1\" MeterMode=\"0.5\" "
+    "GainMakeUp=\"0.10000000149011611938\" CompRatio=\"0.5\" CompThreshold=\"0.53333336114883422852\" "
+    "CompRecovery=\"1\" LimitLevel=\"0.5\" LimitRecovery=\"1\" Bypass=\"0\" ExtSidechain=\"1\" "
+    "Calibration=\"22\" Oversampling=\"1\"/>";
+
+void restore (OrvaneK77RAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void expectSameSettings (const OrvaneK77RData& a, const OrvaneK77RData& b)
+{
+    EXPECT_EQ (a.mixAmount, b.mixAmount);
+    EXPECT_EQ (a.hpfFrequency, b.hpfFrequency);
+    EXPECT_EQ (a.limitMode, b.limitMode);
+    EXPECT_EQ (a.compressMode, b.compressMode);
+    EXPECT_EQ (a.meterMode, b.meterMode);
+    EXPECT_EQ (a.gainDb, b.gainDb);
+    EXPECT_EQ (a.ratioIndex, b.ratioIndex);
+    EXPECT_EQ (a.thresholdDb, b.thresholdDb);
+    EXPECT_EQ (a.compRecoveryIndex, b.compRecoveryIndex);
+    EXPECT_EQ (a.limitLevelDb, b.limitLevelDb);
+    EXPECT_EQ (a.limitRecoveryIndex, b.limitRecoveryIndex);
+    EXPECT_EQ (a.bypassRamp.target, b.bypassRamp.target);
+    EXPECT_EQ (a.extSidechain, b.extSidechain);
+    EXPECT_EQ (a.calibrationGain, b.calibrationGain);
+}
+} // namespace
 
 TEST (Programs, DrumsParallelLoadsIntoTheActiveSlotKeepingItsCalibration)
 {
@@ -95,7 +95,11 @@ TEST (Programs, SelectionsWithinHalfASecondOfARestoreChangeOnlyTheNumber)
     auto processor = OrvaneK77RAudioProcessor::create (audioUnit);
     processor->setMillisecondClock (fakeClock);
 
-    struct Case { juce::uint32 delay; bool loads; };
+    struct Case
+    {
+        juce::uint32 delay;
+        bool loads;
+    };
 
     for (const auto c : { Case { 200, false }, Case { 499, false }, Case { 500, true }, Case { 600, true } })
     {
@@ -138,7 +142,12 @@ TEST (SavedState, DefaultSettingIsWrittenByteForByte)
 
 TEST (SavedState, RestoresLenientlyAttributeByAttribute)
 {
-    struct Case { const char* what; juce::String xml; double mix; };
+    struct Case
+    {
+        const char* what;
+        juce::String xml;
+        double mix;
+    };
     const Case cases[] = {
         { "the default state", defaultStateText.replace ("Mix=\"1\"", "Mix=\"0.25\""), 0.25 },
         { "a lower-case tag", defaultStateText.replace ("Mix=\"1\"", "Mix=\"0.25\"").replace ("TQRK77RSETTINGS", "tqrk77rsettings"), 0.25 },
@@ -158,7 +167,13 @@ TEST (SavedState, RestoresLenientlyAttributeByAttribute)
 
 TEST (SavedState, OversamplingAndCalibrationAreRestoredWithinTheirRanges)
 {
-    struct Case { const char* oversampling; int factor; int latency; int changes; };
+    struct Case
+    {
+        const char* oversampling;
+        int factor;
+        int latency;
+        int changes;
+    };
     const Case factors[] = { { "4", 4, 52, 2 }, { "0", 1, 0, 0 }, { "32", 1, 0, 0 }, { "3", 3, 52, 2 }, { "x", 1, 0, 0 } };
 
     for (const auto& c : factors)
@@ -197,8 +212,12 @@ TEST (SavedState, BlocksThatAreNotOursChangeNoSetting)
     static_cast<char*> (otherMagic.getData())[0] = 'X';
 
     const juce::MemoryBlock blocks[] = {
-        juce::MemoryBlock ("VC2!\x10\0\0\0", 8), zeroLength, otherMagic,
-        stateOf ("<OTHERPLUGIN Mix=\"0.1\"/>"), stateOf ("not xml at all"), stateOf ("<TQRK77RSETTINGS Mix=\"0.1\""),
+        juce::MemoryBlock ("VC2!\x10\0\0\0", 8),
+        zeroLength,
+        otherMagic,
+        stateOf ("<OTHERPLUGIN Mix=\"0.1\"/>"),
+        stateOf ("not xml at all"),
+        stateOf ("<TQRK77RSETTINGS Mix=\"0.1\""),
     };
 
     for (const auto& block : blocks)

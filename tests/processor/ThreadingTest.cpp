@@ -9,40 +9,39 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-    constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
 
-    /** Runs a body repeatedly on its own thread until told to stop. */
-    class Hammer
-    {
-    public:
-        template <typename Body>
-        Hammer (std::atomic<bool>& stop, Body body)
-            : thread ([&stop, body]() mutable
-                      {
+/** Runs a body repeatedly on its own thread until told to stop. */
+class Hammer
+{
+public:
+    template <typename Body>
+    Hammer (std::atomic<bool>& stop, Body body)
+        : thread ([&stop, body]() mutable
+                  {
                           std::mt19937 random (std::hash<std::thread::id>() (std::this_thread::get_id()));
 
                           while (! stop.load())
-                              body (random);
-                      })
-        {
-        }
-
-        ~Hammer() { thread.join(); }
-
-    private:
-        std::thread thread;
-    };
-
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
+                              body (random); })
     {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (c, i)))
-                    return false;
-
-        return true;
     }
+
+    ~Hammer() { thread.join(); }
+
+private:
+    std::thread thread;
+};
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
 }
+} // namespace
 
 TEST (Threading, WritersHammerSettingsWhileBlocksRun)
 {
@@ -61,7 +60,7 @@ TEST (Threading, WritersHammerSettingsWhileBlocksRun)
     {
         // The audio thread.
         Hammer audio (stop, [&] (std::mt19937& random)
-        {
+                      {
             auto buffer = sineBlock (4, 32 + (int) (random() % 225), 330.0, 48000.0, 0.7f, blocks.load() * 256);
             juce::MidiBuffer midi;
 
@@ -73,24 +72,22 @@ TEST (Threading, WritersHammerSettingsWhileBlocksRun)
             if (! allFinite (buffer))
                 audioWasFinite.store (false);
 
-            ++blocks;
-        });
+            ++blocks; });
 
         // Host automation through the parameter objects, and the processor's own entry.
         Hammer automation (stop, [&] (std::mt19937& random)
-        {
+                           {
             const auto index = (int) (random() % 13);
             const auto value = (float) (random() % 1001) / 1000.0f;
 
             if (random() % 2 == 0)
                 processor->getParameters()[index]->setValueNotifyingHost (value);
             else
-                processor->setParameter (index, value);
-        });
+                processor->setParameter (index, value); });
 
         // Programs and state save/restore, including changes of oversampling factor.
         Hammer host (stop, [&] (std::mt19937& random)
-        {
+                     {
             switch (random() % 3)
             {
                 case 0: processor->setCurrentProgram ((int) (random() % 13)); break;
@@ -102,12 +99,11 @@ TEST (Threading, WritersHammerSettingsWhileBlocksRun)
                     processor->setStateInformation (state.getData(), (int) state.getSize());
                     break;
                 }
-            }
-        });
+            } });
 
         // The editor: A/B, copies, calibration, oversampling, meter and settings reads.
         Hammer editor (stop, [&] (std::mt19937& random)
-        {
+                       {
             switch (random() % 6)
             {
                 case 0: processor->selectSlot ((int) (random() % 2)); break;
@@ -122,8 +118,7 @@ TEST (Threading, WritersHammerSettingsWhileBlocksRun)
                     (void) processor->getParameters()[(int) (random() % 13)]->getCurrentValueAsText();
                     break;
                 }
-            }
-        });
+            } });
 
         std::this_thread::sleep_for (std::chrono::seconds (2));
         stop.store (true);
@@ -149,7 +144,8 @@ TEST (Threading, SlotSwitchIsTakenUpWholeAtTheNextBlock)
     std::atomic<bool> stop { false };
 
     {
-        Hammer switcher (stop, [&] (std::mt19937& random) { processor->selectSlot ((int) (random() % 2)); });
+        Hammer switcher (stop, [&] (std::mt19937& random)
+                         { processor->selectSlot ((int) (random() % 2)); });
 
         for (int i = 0; i < 2000; ++i)
             process (*processor, silence (2, 64));
