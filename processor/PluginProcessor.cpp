@@ -298,17 +298,19 @@ double OrvaneK77RAudioProcessor::decayOver (double hold, double decayPerSample, 
     return hold * (double) std::pow ((float) decayPerSample, (float) numSamples);
 }
 
-void OrvaneK77RAudioProcessor::runInputMeter (const float* const* channels, int mainChannels, int numSamples) noexcept
+void OrvaneK77RAudioProcessor::runMeter (MeterDetectors& meters, double& hold, const float* const* channels, int mainChannels, int numSamples) noexcept
 {
-    const auto count = juce::jmin (mainChannels, inputLevelDetectors.count);
+    const auto count = juce::jmin (mainChannels, meters.count);
 
     if (count > 0)
     {
-        auto& detectors = inputLevelDetectors.detectors;
+        auto& detectors = meters.detectors;
         const auto weight = 1.0 / count;
         const auto decay = meterDecayPerSample;
-        auto hold = inputMeterHold;
+        auto level = hold;
 
+        // Per sample: every channel's detector, their mean, and a hold that rises at once to a
+        // larger mean and else decays.
         for (int i = 0; i < numSamples; ++i)
         {
             double mean = 0.0;
@@ -319,45 +321,14 @@ void OrvaneK77RAudioProcessor::runInputMeter (const float* const* channels, int 
                 mean += detectors[(size_t) c].value * weight;
             }
 
-            const auto decayed = hold * decay;
-            hold = mean > decayed ? mean : decayed;
+            const auto decayed = level * decay;
+            level = mean > decayed ? mean : decayed;
         }
 
-        inputMeterHold = hold;
+        hold = level;
     }
 
-    publishMeter (inputMeterHold * cMeterCoef);
-}
-
-void OrvaneK77RAudioProcessor::runOutputMeter (const float* const* channels, int mainChannels, int numSamples) noexcept
-{
-    const auto count = juce::jmin (mainChannels, outputLevelDetectors.count);
-
-    if (count > 0)
-    {
-        auto& detectors = outputLevelDetectors.detectors;
-        const auto weight = 1.0 / count;
-        const auto decay = meterDecayPerSample;
-        auto hold = outputMeterHold;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            double mean = 0.0;
-
-            for (int c = 0; c < count; ++c)
-            {
-                detectors[(size_t) c].update (channels[c][i]);
-                mean += detectors[(size_t) c].value * weight;
-            }
-
-            const auto decayed = hold * decay;
-            hold = mean > decayed ? mean : decayed;
-        }
-
-        outputMeterHold = hold;
-    }
-
-    publishMeter (outputMeterHold * cMeterCoef);
+    publishMeter (hold * cMeterCoef);
 }
 
 void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -449,7 +420,7 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     }
 
     if (meterMode == 0)
-        runInputMeter (channels, main, numSamples);
+        runMeter (inputLevelDetectors, inputMeterHold, channels, main, numSamples);
     else
         inputMeterHold = 0.0;
 
@@ -467,7 +438,7 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     gainReductionRatio.store (control, relaxed);
 
     if (meterMode == 2)
-        runOutputMeter (channels, main, numSamples);
+        runMeter (outputLevelDetectors, outputMeterHold, channels, main, numSamples);
     else if (meterMode == 1)
         publishMeter (control);
 

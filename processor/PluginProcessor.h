@@ -193,8 +193,7 @@ private:
     void takeUpModels();
     void notifyFactorChanged();
     void publishMeter (double value) noexcept;
-    void runInputMeter (const float* const* channels, int mainChannels, int numSamples) noexcept;
-    void runOutputMeter (const float* const* channels, int mainChannels, int numSamples) noexcept;
+    void runMeter (MeterDetectors& meters, double& hold, const float* const* channels, int mainChannels, int numSamples) noexcept;
     static double decayOver (double hold, double decayPerSample, int numSamples) noexcept;
     void ensureWorkCapacity (int mainChannels, int numSamples);
 
