@@ -1,0 +1,138 @@
+// The oversampler's up and down path on a stereo signal at 48 kHz in 512-sample host blocks, as
+// the processor runs it around the circuit model. Counters: time per host sample (both channels)
+// and how many times faster than real time. The factor-1 path, a plain copy each way, is the
+// baseline.
+
+#include "OverSampler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace
+{
+    constexpr double hostRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr int numChannels = 2;
+
+    void setCounters (benchmark::State& state)
+    {
+        state.counters["per_host_sample"] = benchmark::Counter (blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        state.counters["x_realtime"] = benchmark::Counter (blockSize / hostRate, benchmark::Counter::kIsIterationInvariantRate);
+    }
+
+    std::vector<std::vector<float>> noiseRows (int rows, int length)
+    {
+        std::mt19937 random (42);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+        std::vector<std::vector<float>> signal ((std::size_t) rows, std::vector<float> ((std::size_t) length));
+
+        for (auto& row : signal)
+            for (auto& value : row)
+                value = uniform (random);
+
+        return signal;
+    }
+
+    void upAndDown (benchmark::State& state)
+    {
+        const auto factor = (int) state.range (0);
+
+        TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
+        oversampler.prepare (numChannels, factor);
+
+        auto host = noiseRows (numChannels, blockSize);
+        auto oversampled = noiseRows (numChannels, blockSize * factor);
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto& channel = oversampler.getChannel (ch);
+                auto& hostRow = host[(std::size_t) ch];
+                auto& upRow = oversampled[(std::size_t) ch];
+
+                channel.interpolate (hostRow.data(), upRow.data(), blockSize);
+                benchmark::ClobberMemory();
+                channel.decimate (upRow.data(), hostRow.data(), blockSize);
+            }
+
+            benchmark::DoNotOptimize (host[0].data());
+            benchmark::ClobberMemory();
+        }
+
+        setCounters (state);
+    }
+
+    void interpolateOnly (benchmark::State& state)
+    {
+        const auto factor = (int) state.range (0);
+
+        TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
+        oversampler.prepare (numChannels, factor);
+
+        auto host = noiseRows (numChannels, blockSize);
+        auto oversampled = noiseRows (numChannels, blockSize * factor);
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                oversampler.getChannel (ch).interpolate (host[(std::size_t) ch].data(), oversampled[(std::size_t) ch].data(), blockSize);
+
+            benchmark::DoNotOptimize (oversampled[0].data());
+            benchmark::ClobberMemory();
+        }
+
+        setCounters (state);
+    }
+
+    void decimateOnly (benchmark::State& state)
+    {
+        const auto factor = (int) state.range (0);
+
+        TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
+        oversampler.prepare (numChannels, factor);
+
+        auto host = noiseRows (numChannels, blockSize);
+        auto oversampled = noiseRows (numChannels, blockSize * factor);
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                oversampler.getChannel (ch).decimate (oversampled[(std::size_t) ch].data(), host[(std::size_t) ch].data(), blockSize);
+
+            benchmark::DoNotOptimize (host[0].data());
+            benchmark::ClobberMemory();
+        }
+
+        setCounters (state);
+    }
+
+    // Factor 1: the processor copies the block each way.
+    void copyBaseline (benchmark::State& state)
+    {
+        auto host = noiseRows (numChannels, blockSize);
+        auto work = noiseRows (numChannels, blockSize);
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                std::copy (host[(std::size_t) ch].begin(), host[(std::size_t) ch].end(), work[(std::size_t) ch].begin());
+                benchmark::ClobberMemory();
+                std::copy (work[(std::size_t) ch].begin(), work[(std::size_t) ch].end(), host[(std::size_t) ch].begin());
+            }
+
+            benchmark::ClobberMemory();
+        }
+
+        setCounters (state);
+    }
+}
+
+BENCHMARK (copyBaseline)->Name ("Oversampler/factor1_copy");
+BENCHMARK (upAndDown)->Name ("Oversampler/up_and_down")->ArgName ("factor")->Arg (2)->Arg (4)->Arg (8)->Arg (16);
+BENCHMARK (interpolateOnly)->Name ("Oversampler/interpolate")->ArgName ("factor")->Arg (2)->Arg (4)->Arg (8)->Arg (16);
+BENCHMARK (decimateOnly)->Name ("Oversampler/decimate")->ArgName ("factor")->Arg (2)->Arg (4)->Arg (8)->Arg (16);
