@@ -22,8 +22,8 @@ void usage()
                  "  -p, --program NAME|N     factory program by name or number (0 to 12)\n"
                  "      --set NAME=VALUE     a parameter by name and text, e.g. --set Threshold=-10dBu --set Ratio=6:1\n"
                  "                           (repeatable; applied after the program)\n"
-                 "  -c, --calibration DBU    level in dBu that 0 dBFS stands for, 16 to 24 (default 22)\n"
-                 "  -x, --oversampling N     oversampling factor 1, 2, 4, 8 or 16 (default 1)\n"
+                 "  -c, --calibration DBU    level in dBu that 0 dBFS stands for, 16 to 24 (default: the user's default, else 22)\n"
+                 "  -x, --oversampling N     oversampling factor 1, 2, 4, 8 or 16 (default: the user's default, else 1)\n"
                  "  -b, --block N            host block size (default 512)\n"
                  "      --seconds S          length of the demonstration signal (default 8)\n"
                  "      --rate HZ            sample rate of the demonstration signal (default 48000)\n"
@@ -138,7 +138,8 @@ int main (int argc, char** argv)
     juce::String program;
     juce::StringArray settings;
     std::optional<double> calibration;
-    int oversampling = 1, blockSize = 512;
+    std::optional<int> oversampling;
+    int blockSize = 512;
     double seconds = 8.0, demoRate = 48000.0;
     bool list = false;
 
@@ -205,7 +206,8 @@ int main (int argc, char** argv)
     if (blockSize < 1 || blockSize > 65536)
         return fail ("block size must be 1 to 65536");
 
-    if (oversampling != 1 && oversampling != 2 && oversampling != 4 && oversampling != 8 && oversampling != 16)
+    if (oversampling.has_value() && *oversampling != 1 && *oversampling != 2 && *oversampling != 4 && *oversampling != 8
+        && *oversampling != 16)
         return fail ("oversampling must be 1, 2, 4, 8 or 16");
 
     if (calibration.has_value() && ! (*calibration >= 16.0 && *calibration <= 24.0))
@@ -291,7 +293,8 @@ int main (int argc, char** argv)
     if (calibration.has_value())
         processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (*calibration));
 
-    processor->setOversamplingFactor (oversampling);
+    if (oversampling.has_value())
+        processor->setOversamplingFactor (*oversampling);
     processor->prepareToPlay (rate, blockSize);
 
     // Render, compensating the latency so that the output lines up with the input.
