@@ -148,6 +148,25 @@ TEST (Processor, PreparationSnapsRampsAndRebuildsDetectorsForTheLastLayout)
     EXPECT_TRUE (identical (process (*processor, input), input)) << "fully bypassed right after preparation";
 }
 
+TEST (Processor, ReleasingResourcesStopsProcessingOnlyOutsideVst3)
+{
+    for (const auto wrapper : { vst3, audioUnit })
+    {
+        auto processor = makePrepared (wrapper);
+        processor->releaseResources();
+
+        const auto input = sineBlock (2, 256, 440.0, 48000.0, 0.5f);
+        const auto output = process (*processor, input);
+
+        // Outside VST 3 the released models hold no state: blocks pass untouched until the host
+        // prepares again; under VST 3 releasing changes nothing.
+        EXPECT_EQ (identical (output, input), wrapper != vst3) << wrapper;
+
+        processor->prepareToPlay (48000.0, 256);
+        EXPECT_FALSE (identical (process (*processor, input), input)) << wrapper;
+    }
+}
+
 TEST_F (UserDefaultsFixture, CalibrationDefaultsInAndOutOfRange)
 {
     struct Case
