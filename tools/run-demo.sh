@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the optimised demonstration of the compressor model's gain curves
-# and runs it: the diode-bridge curve and the five ratio curves go to out/curves.csv, a short
-# summary to the terminal.
-# Usage: tools/run-demo.sh
+# The product's main job, runnable: sets up the machine, builds the VST3 and VST2 plug-ins and the
+# offline renderer, renders a demonstration signal through the channel with a factory program,
+# prints the render's summary, and says where the plug-ins are and how to install them.
+# Usage: tools/run-demo.sh [renderer options]   (default: --program "Drums Crush" --oversampling 2)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,17 +11,38 @@ cd "$root"
 "$root/tools/setup.sh"
 
 export CCACHE_SLOPPINESS=time_macros
+build="$root/build/release"
 jobs="${JOBS:-$(nproc)}"
 
-echo "=== demo: configure and build"
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release > "$root/build-demo.log" 2>&1 \
+echo "=== building the plug-ins and the renderer (log: build-demo.log)"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > "$root/build-demo.log" 2>&1 \
     || { cat "$root/build-demo.log"; exit 1; }
-cmake --build "$root/build/release" -j "$jobs" --target orvane_curves >> "$root/build-demo.log" 2>&1 \
+cmake --build "$build" -j "$jobs" --target OrvaneK77R_VST3 OrvaneK77R_VST orvane_render >> "$root/build-demo.log" 2>&1 \
     || { tail -n 80 "$root/build-demo.log"; exit 1; }
 
-echo "=== demo: gain curves"
-mkdir -p "$root/out"
-"$root/build/release/tools/orvane_curves" "$root/out/curves.csv"
+out="$root/out"
+mkdir -p "$out"
 
-echo
-echo "Curves written to $root/out/curves.csv (columns curve,input,output)."
+if [ $# -eq 0 ]; then
+    set -- --program "Drums Crush" --oversampling 2
+fi
+
+echo "=== rendering the demonstration signal"
+"$build/tools/orvane-render" --output "$out/demo-k77r.wav" "$@"
+
+artefacts="$build/processor/OrvaneK77R_artefacts/Release"
+cat <<INFO
+
+=== plug-ins
+  VST3: $artefacts/VST3/Orvane K77R.vst3
+  VST2: $artefacts/VST/Orvane K77R.so
+
+To use them in a host, copy them into your user plug-in folders and rescan in the host:
+  mkdir -p ~/.vst3 ~/.vst
+  cp -r "$artefacts/VST3/Orvane K77R.vst3" ~/.vst3/
+  cp "$artefacts/VST/Orvane K77R.so" ~/.vst/
+
+Render your own files with:
+  $build/tools/orvane-render input.wav --program "Vocals Smooth" --set Threshold=-10dBu --output out.wav
+  $build/tools/orvane-render --list        (programs and parameters)
+INFO

@@ -1,0 +1,101 @@
+// Block processing of the whole channel at 48 kHz, stereo, 512-sample blocks, with the factory
+// program "Drums Crush" (compressor and limiter both on), at each oversampling factor. The
+// "realtime" counter is how many times faster than real time one core processes; "baseline" runs
+// the same blocks through a plain gain loop for a machine-independent ratio.
+
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+std::unique_ptr<OrvaneK77RAudioProcessor> makeProcessor (int factor)
+{
+    auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor->setBusesLayout (layout);
+    processor->setCurrentProgram (3); // Drums Crush
+    processor->setOversamplingFactor (factor);
+    processor->prepareToPlay (rate, blockSize);
+    return processor;
+}
+
+/** Noise with a drum-like envelope, seeded, long enough not to repeat within a run. */
+juce::AudioBuffer<float> makeInput()
+{
+    juce::AudioBuffer<float> input (2, blockSize * 64);
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto envelope = 0.1f + 0.6f * std::exp (-(float) (i % 12000) / 2000.0f);
+
+        for (int c = 0; c < 2; ++c)
+            input.setSample (c, i, envelope * uniform (random));
+    }
+
+    return input;
+}
+} // namespace
+
+static void processBlock (benchmark::State& state)
+{
+    const auto factor = (int) state.range (0);
+    auto processor = makeProcessor (factor);
+    const auto input = makeInput();
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, position, blockSize);
+        position = (position + blockSize) % input.getNumSamples();
+        state.ResumeTiming();
+
+        processor->processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    const auto seconds = (double) blockSize / rate;
+    state.counters["realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+BENCHMARK (processBlock)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMicrosecond);
+
+static void baselineGainLoop (benchmark::State& state)
+{
+    const auto input = makeInput();
+    juce::AudioBuffer<float> block (2, blockSize);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input, c, position, blockSize);
+        position = (position + blockSize) % input.getNumSamples();
+        state.ResumeTiming();
+
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::multiply (block.getWritePointer (c), 0.5f, blockSize);
+
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+BENCHMARK (baselineGainLoop)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+/** Helpers shared by the processor tests. */
+namespace ProcessorTestSupport
+{
+using Wrapper = juce::AudioProcessor::WrapperType;
+
+/** Mono or stereo main bus, optionally with an active side chain of the same width. */
+inline juce::AudioProcessor::BusesLayout layoutFor (int channels, bool sideChain)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.inputBuses.add (sideChain ? set : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (set);
+    return layout;
+}
+
+/** A processor of a wrapper type, laid out and prepared. */
+inline std::unique_ptr<OrvaneK77RAudioProcessor> makePrepared (Wrapper wrapper = juce::AudioProcessor::wrapperType_VST3,
+                                                               int channels = 2,
+                                                               bool sideChain = false,
+                                                               double rate = 48000.0,
+                                                               int blockSize = 512)
+{
+    auto processor = OrvaneK77RAudioProcessor::create (wrapper);
+    EXPECT_TRUE (processor->setBusesLayout (layoutFor (channels, sideChain)));
+    processor->prepareToPlay (rate, blockSize);
+    return processor;
+}
+
+/** A block of a sine at a frequency and amplitude, the same on every channel, continuing from a
+        sample position. */
+inline juce::AudioBuffer<float> sineBlock (int channels, int numSamples, double frequency, double rate, float amplitude, juce::int64 start = 0)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) (start + i) / rate));
+
+    return buffer;
+}
+
+/** A block of silence (the framework leaves a new buffer's samples undefined). */
+inline juce::AudioBuffer<float> silence (int channels, int numSamples)
+{
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    buffer.clear();
+    return buffer;
+}
+
+/** Processes a block and returns it. */
+inline juce::AudioBuffer<float> process (OrvaneK77RAudioProcessor& processor, juce::AudioBuffer<float> buffer)
+{
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    return buffer;
+}
+
+/** Whether two buffers hold the same samples bit for bit. */
+inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+
+/** The settings file the processor reads, in the test's home folder. */
+inline juce::File settingsFile()
+{
+    return UserSettings::makeOptions().getDefaultFile();
+}
+
+/** Writes user defaults as the framework's properties file holds them; empty values are left out. */
+inline void writeUserDefaults (const juce::String& calibration, const juce::String& oversampling)
+{
+    juce::XmlElement root ("PROPERTIES");
+
+    if (calibration.isNotEmpty())
+    {
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "Calibration");
+        value->setAttribute ("val", calibration);
+    }
+
+    if (oversampling.isNotEmpty())
+    {
+        auto* value = root.createNewChildElement ("VALUE");
+        value->setAttribute ("name", "Oversampling");
+        value->setAttribute ("val", oversampling);
+    }
+
+    auto file = settingsFile();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (root.writeTo (file));
+}
+
+/** Removes the settings file. */
+inline void removeUserDefaults()
+{
+    settingsFile().deleteFile();
+}
+
+/** A listener counting the processor's change messages. */
+struct ChangeCounter final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++parameterChanges; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++changes; }
+
+    int changes = 0; ///< audioProcessorChanged calls
+    int parameterChanges = 0; ///< parameter value messages
+};
+} // namespace ProcessorTestSupport

@@ -1,0 +1,159 @@
+#include "ProcessorTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace ProcessorTestSupport;
+
+namespace
+{
+constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+
+/** Runs a body repeatedly on its own thread until told to stop. */
+class Hammer
+{
+public:
+    template <typename Body>
+    Hammer (std::atomic<bool>& stop, Body body)
+        : thread ([&stop, body]() mutable
+                  {
+                          std::mt19937 random (std::hash<std::thread::id>() (std::this_thread::get_id()));
+
+                          while (! stop.load())
+                              body (random); })
+    {
+    }
+
+    ~Hammer() { thread.join(); }
+
+private:
+    std::thread thread;
+};
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+
+    return true;
+}
+} // namespace
+
+TEST (Threading, WritersHammerSettingsWhileBlocksRun)
+{
+    auto processor = makePrepared (vst3, 2, true, 48000.0, 256);
+    processor->setInputBusActive (1, true);
+
+    juce::MemoryBlock stateAtFactorTwo;
+    processor->setOversamplingFactor (2);
+    processor->getStateInformation (stateAtFactorTwo);
+    processor->setOversamplingFactor (1);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> audioWasFinite { true };
+
+    {
+        // The audio thread.
+        Hammer audio (stop, [&] (std::mt19937& random)
+                      {
+            auto buffer = sineBlock (4, 32 + (int) (random() % 225), 330.0, 48000.0, 0.7f, blocks.load() * 256);
+            juce::MidiBuffer midi;
+
+            if (random() % 8 == 0)
+                processor->processBlockBypassed (buffer, midi);
+            else
+                processor->processBlock (buffer, midi);
+
+            if (! allFinite (buffer))
+                audioWasFinite.store (false);
+
+            ++blocks; });
+
+        // Host automation through the parameter objects, and the processor's own entry.
+        Hammer automation (stop, [&] (std::mt19937& random)
+                           {
+            const auto index = (int) (random() % 13);
+            const auto value = (float) (random() % 1001) / 1000.0f;
+
+            if (random() % 2 == 0)
+                processor->getParameters()[index]->setValueNotifyingHost (value);
+            else
+                processor->setParameter (index, value); });
+
+        // Programs and state save/restore, including changes of oversampling factor.
+        Hammer host (stop, [&] (std::mt19937& random)
+                     {
+            switch (random() % 3)
+            {
+                case 0: processor->setCurrentProgram ((int) (random() % 13)); break;
+                case 1: processor->setStateInformation (stateAtFactorTwo.getData(), (int) stateAtFactorTwo.getSize()); break;
+                default:
+                {
+                    juce::MemoryBlock state;
+                    processor->getStateInformation (state);
+                    processor->setStateInformation (state.getData(), (int) state.getSize());
+                    break;
+                }
+            } });
+
+        // The editor: A/B, copies, calibration, oversampling, meter and settings reads.
+        Hammer editor (stop, [&] (std::mt19937& random)
+                       {
+            switch (random() % 6)
+            {
+                case 0: processor->selectSlot ((int) (random() % 2)); break;
+                case 1: processor->copyActiveSlotToOther(); break;
+                case 2: processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (16 + (int) (random() % 9))); break;
+                case 3: processor->setOversamplingFactor (1 << (random() % 5)); break;
+                case 4: (void) processor->getMeterLevel(); break;
+                default:
+                {
+                    const auto settings = processor->getActiveSettings();
+                    EXPECT_TRUE (settings.calibrationGain > 0.0);
+                    (void) processor->getParameters()[(int) (random() % 13)]->getCurrentValueAsText();
+                    break;
+                }
+            } });
+
+        std::this_thread::sleep_for (std::chrono::seconds (2));
+        stop.store (true);
+    }
+
+    EXPECT_GT (blocks.load(), 10);
+    EXPECT_TRUE (audioWasFinite.load());
+
+    const auto factor = processor->getOversamplingFactor();
+    EXPECT_TRUE (factor == 1 || factor == 2 || factor == 4 || factor == 8 || factor == 16);
+    EXPECT_EQ (processor->getLatencySamples(), factor == 1 ? 0 : 52);
+}
+
+TEST (Threading, SlotSwitchIsTakenUpWholeAtTheNextBlock)
+{
+    auto processor = makePrepared (vst3, 2, false, 48000.0, 256);
+    processor->copyActiveSlotToOther();
+    processor->selectSlot (1);
+    processor->setParameter (ParameterIndex::mix, 0.0f);
+    processor->setParameter (ParameterIndex::meter, 0.0f);
+    processor->selectSlot (0);
+
+    std::atomic<bool> stop { false };
+
+    {
+        Hammer switcher (stop, [&] (std::mt19937& random)
+                         { processor->selectSlot ((int) (random() % 2)); });
+
+        for (int i = 0; i < 2000; ++i)
+            process (*processor, silence (2, 64));
+
+        stop.store (true);
+    }
+
+    processor->selectSlot (1);
+    process (*processor, sineBlock (2, 64, 440.0, 48000.0, 0.5f));
+    EXPECT_GT (processor->getMeterLevel(), 0.0) << "slot B's In meter publishes into slot B";
+}

@@ -1,0 +1,389 @@
+// orvane-render: runs audio through the channel offline, exactly as a host would, block by block.
+//
+//   orvane-render [input.wav|flac] [options]
+//
+// Without an input file it renders a built-in demonstration signal. See usage() for the options.
+
+#include "PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+
+namespace
+{
+void usage()
+{
+    std::cout << "usage: orvane-render [input.wav|input.flac] [options]\n"
+                 "  -o, --output FILE        output file (.wav or .flac; default: <input>-k77r.wav or demo-k77r.wav)\n"
+                 "  -s, --sidechain FILE     external side-chain input (keys the detectors; switches Ext SideChain on)\n"
+                 "  -p, --program NAME|N     factory program by name or number (0 to 12)\n"
+                 "      --set NAME=VALUE     a parameter by name and text, e.g. --set Threshold=-10dBu --set Ratio=6:1\n"
+                 "                           (repeatable; applied after the program)\n"
+                 "  -c, --calibration DBU    level in dBu that 0 dBFS stands for, 16 to 24 (default: the user's default, else 22)\n"
+                 "  -x, --oversampling N     oversampling factor 1, 2, 4, 8 or 16 (default: the user's default, else 1)\n"
+                 "  -b, --block N            host block size (default 512)\n"
+                 "      --seconds S          length of the demonstration signal (default 8)\n"
+                 "      --rate HZ            sample rate of the demonstration signal (default 48000)\n"
+                 "      --list               list the programs and parameters, then exit\n"
+                 "  -h, --help               this text\n";
+}
+
+double toDecibels (double gain)
+{
+    return gain > 0.0 ? 20.0 * std::log10 (gain) : -200.0;
+}
+
+juce::String levelText (double gain)
+{
+    return gain > 0.0 ? juce::String (toDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
+}
+
+/** Peak and RMS of a whole signal. */
+struct Levels
+{
+    double peak = 0.0;
+    double sumOfSquares = 0.0;
+    juce::int64 count = 0;
+
+    void add (const juce::AudioBuffer<float>& buffer, int channels, int start, int numSamples)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = start; i < start + numSamples; ++i)
+            {
+                const auto s = (double) buffer.getSample (c, i);
+                peak = std::max (peak, std::abs (s));
+                sumOfSquares += s * s;
+                ++count;
+            }
+    }
+
+    double rms() const { return count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0; }
+};
+
+/** The demonstration signal: a drum-like loop (kick, snare noise, hat) over a sustained bass
+        and chord, quiet for the first quarter and loud after, so that the compressor has work. */
+juce::AudioBuffer<float> demonstrationSignal (double rate, double seconds)
+{
+    const auto length = (int) (rate * seconds);
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (77);
+    const auto beat = rate * 60.0 / 120.0;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = (double) i / rate;
+        const auto inBeat = std::fmod ((double) i, beat) / rate;
+        const auto beatIndex = (int) ((double) i / beat);
+        const auto loud = t > seconds * 0.25 ? 1.0 : 0.25;
+
+        const auto kick = std::exp (-inBeat * 18.0) * std::sin (juce::MathConstants<double>::twoPi * (50.0 + 90.0 * std::exp (-inBeat * 40.0)) * inBeat);
+        const auto snare = (beatIndex % 2 == 1) ? std::exp (-inBeat * 25.0) * (random.nextDouble() * 2.0 - 1.0) * 0.6 : 0.0;
+        const auto hat = std::exp (-std::fmod (inBeat, 0.25) * 80.0) * (random.nextDouble() * 2.0 - 1.0) * 0.12;
+        const auto bass = 0.25 * std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
+        const auto chord = 0.08 * (std::sin (juce::MathConstants<double>::twoPi * 220.0 * t) + std::sin (juce::MathConstants<double>::twoPi * 277.18 * t) + std::sin (juce::MathConstants<double>::twoPi * 329.63 * t));
+
+        const auto mono = 0.45 * loud * (0.8 * kick + snare + bass + chord);
+        buffer.setSample (0, i, (float) (mono + 0.45 * loud * hat));
+        buffer.setSample (1, i, (float) (mono - 0.45 * loud * hat));
+    }
+
+    return buffer;
+}
+
+std::unique_ptr<juce::AudioBuffer<float>> readFile (juce::AudioFormatManager& formats, const juce::File& file, double& rate)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    rate = reader->sampleRate;
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (buffer.get(), 0, (int) reader->lengthInSamples, 0, true, true);
+    return buffer;
+}
+
+SlotParameter* findParameter (OrvaneK77RAudioProcessor& processor, const juce::String& name)
+{
+    for (int i = 0; i < ParameterIndex::count; ++i)
+    {
+        auto* parameter = processor.getSlotParameter (i);
+
+        if (parameter->getName (100).removeCharacters (" ").equalsIgnoreCase (name.removeCharacters (" "))
+            || processor.getParameterShortName (i).equalsIgnoreCase (name))
+            return parameter;
+    }
+
+    return nullptr;
+}
+
+int fail (const juce::String& message)
+{
+    std::cerr << "orvane-render: " << message << "\n";
+    return 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::File inputFile, outputFile, sideChainFile;
+    juce::String program;
+    juce::StringArray settings;
+    std::optional<double> calibration;
+    std::optional<int> oversampling;
+    int blockSize = 512;
+    double seconds = 8.0, demoRate = 48000.0;
+    bool list = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto next = [&]() -> juce::String
+        { return i + 1 < args.size() ? args[++i] : juce::String(); };
+
+        if (arg == "-h" || arg == "--help")
+        {
+            usage();
+            return 0;
+        }
+        else if (arg == "-o" || arg == "--output")
+            outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (arg == "-s" || arg == "--sidechain")
+            sideChainFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
+        else if (arg == "-p" || arg == "--program")
+            program = next();
+        else if (arg == "--set")
+            settings.add (next());
+        else if (arg == "-c" || arg == "--calibration")
+            calibration = next().getDoubleValue();
+        else if (arg == "-x" || arg == "--oversampling")
+            oversampling = next().getIntValue();
+        else if (arg == "-b" || arg == "--block")
+            blockSize = next().getIntValue();
+        else if (arg == "--seconds")
+            seconds = next().getDoubleValue();
+        else if (arg == "--rate")
+            demoRate = next().getDoubleValue();
+        else if (arg == "--list")
+            list = true;
+        else if (arg.startsWith ("-"))
+        {
+            usage();
+            return fail ("unknown option " + arg);
+        }
+        else
+            inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+    }
+
+    auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_Standalone);
+
+    if (list)
+    {
+        std::cout << "programs:\n";
+
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            std::cout << "  " << i << "  " << processor->getProgramName (i) << "\n";
+
+        std::cout << "parameters (name: default):\n";
+
+        for (int i = 0; i < ParameterIndex::count; ++i)
+        {
+            auto* p = processor->getSlotParameter (i);
+            std::cout << "  " << p->getName (100) << ": " << p->getText (p->getDefaultValue(), 100) << "\n";
+        }
+
+        return 0;
+    }
+
+    if (blockSize < 1 || blockSize > 65536)
+        return fail ("block size must be 1 to 65536");
+
+    if (oversampling.has_value() && *oversampling != 1 && *oversampling != 2 && *oversampling != 4 && *oversampling != 8
+        && *oversampling != 16)
+        return fail ("oversampling must be 1, 2, 4, 8 or 16");
+
+    if (calibration.has_value() && ! (*calibration >= 16.0 && *calibration <= 24.0))
+        return fail ("calibration must be 16 to 24 dBu");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    double rate = demoRate;
+    std::unique_ptr<juce::AudioBuffer<float>> input;
+
+    if (inputFile != juce::File())
+    {
+        input = readFile (formats, inputFile, rate);
+
+        if (input == nullptr)
+            return fail ("cannot read " + inputFile.getFullPathName());
+    }
+    else
+    {
+        if (! (demoRate >= 8000.0 && demoRate <= 768000.0) || ! (seconds > 0.0 && seconds <= 600.0))
+            return fail ("demonstration signal: rate 8000 to 768000 Hz, 0 to 600 seconds");
+
+        input = std::make_unique<juce::AudioBuffer<float>> (demonstrationSignal (rate, seconds));
+    }
+
+    const auto channels = input->getNumChannels();
+
+    if (channels < 1 || channels > 2)
+        return fail ("the channel is mono or stereo; the input has " + juce::String (channels) + " channels");
+
+    std::unique_ptr<juce::AudioBuffer<float>> sideChain;
+
+    if (sideChainFile != juce::File())
+    {
+        double sideRate = 0.0;
+        sideChain = readFile (formats, sideChainFile, sideRate);
+
+        if (sideChain == nullptr)
+            return fail ("cannot read " + sideChainFile.getFullPathName());
+
+        if (sideRate != rate)
+            return fail ("the side chain's sample rate differs from the input's");
+    }
+
+    // The host's part: bus layout, program, settings, preparation.
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add (set);
+    layout.inputBuses.add (sideChain != nullptr ? set : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (set);
+
+    if (! processor->setBusesLayout (layout))
+        return fail ("layout not supported");
+
+    if (program.isNotEmpty())
+    {
+        auto number = program.containsOnly ("0123456789") ? program.getIntValue() : -1;
+
+        for (int i = 0; i < processor->getNumPrograms() && number < 0; ++i)
+            if (processor->getProgramName (i).equalsIgnoreCase (program))
+                number = i;
+
+        if (! juce::isPositiveAndBelow (number, processor->getNumPrograms()))
+            return fail ("no program " + program + " (see --list)");
+
+        processor->setCurrentProgram (number);
+    }
+
+    if (sideChain != nullptr)
+        processor->setParameter (ParameterIndex::extSidechain, 1.0f);
+
+    for (const auto& setting : settings)
+    {
+        auto* parameter = findParameter (*processor, setting.upToFirstOccurrenceOf ("=", false, false).trim());
+
+        if (parameter == nullptr || ! setting.contains ("="))
+            return fail ("no parameter in " + setting + " (see --list)");
+
+        parameter->setValue (parameter->getValueForText (setting.fromFirstOccurrenceOf ("=", false, false).trim()));
+    }
+
+    if (calibration.has_value())
+        processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (*calibration));
+
+    if (oversampling.has_value())
+        processor->setOversamplingFactor (*oversampling);
+    processor->prepareToPlay (rate, blockSize);
+
+    // Render, compensating the latency so that the output lines up with the input.
+    const auto latency = processor->getLatencySamples();
+    const auto length = input->getNumSamples();
+    const auto total = length + latency;
+    const auto bufferChannels = channels * (sideChain != nullptr ? 2 : 1);
+    juce::AudioBuffer<float> block (bufferChannels, blockSize);
+    juce::AudioBuffer<float> output (channels, length);
+    juce::MidiBuffer midi;
+    Levels in, out;
+    double smallestGainRatio = 1.0;
+    in.add (*input, channels, 0, length);
+
+    for (int position = 0; position < total; position += blockSize)
+    {
+        const auto n = std::min (blockSize, total - position);
+        block.setSize (bufferChannels, n, false, false, true);
+        block.clear();
+
+        for (int c = 0; c < channels; ++c)
+            if (position < length)
+                block.copyFrom (c, 0, *input, c, position, std::min (n, length - position));
+
+        if (sideChain != nullptr)
+            for (int c = 0; c < channels; ++c)
+                if (position < sideChain->getNumSamples())
+                    block.copyFrom (channels + c, 0, *sideChain, std::min (c, sideChain->getNumChannels() - 1), position, std::min (n, sideChain->getNumSamples() - position));
+
+        processor->processBlock (block, midi);
+        smallestGainRatio = std::min (smallestGainRatio, processor->getGainReductionRatio());
+
+        // Output sample k is block sample (k + latency - position).
+        const auto first = std::max (0, latency - position);
+        const auto destination = position + first - latency;
+        const auto count = std::min (n - first, length - destination);
+
+        if (count > 0)
+            for (int c = 0; c < channels; ++c)
+                output.copyFrom (c, destination, block, c, first, count);
+    }
+
+    out.add (output, channels, 0, length);
+
+    if (outputFile == juce::File())
+        outputFile = inputFile != juce::File() ? inputFile.getSiblingFile (inputFile.getFileNameWithoutExtension() + "-k77r.wav")
+                                               : juce::File::getCurrentWorkingDirectory().getChildFile ("demo-k77r.wav");
+
+    auto* format = formats.findFormatForFileExtension (outputFile.getFileExtension());
+
+    if (format == nullptr)
+        return fail ("no writer for " + outputFile.getFileName());
+
+    outputFile.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (outputFile.createOutputStream());
+
+    if (stream == nullptr)
+        return fail ("cannot write " + outputFile.getFullPathName());
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels, 24, {}, 0));
+
+    if (writer == nullptr)
+        return fail ("cannot write " + outputFile.getFullPathName());
+
+    stream.release();
+    writer->writeFromAudioSampleBuffer (output, 0, length);
+    writer.reset();
+
+    const auto settingsNow = processor->getActiveSettings();
+    std::cout << "Orvane K77R render\n"
+              << "  input          " << (inputFile != juce::File() ? inputFile.getFullPathName() : juce::String ("demonstration signal"))
+              << ", " << channels << " ch, " << rate << " Hz, " << juce::String ((double) length / rate, 2) << " s\n"
+              << "  program        " << processor->getProgramName (processor->getCurrentProgram()) << "\n"
+              << "  settings       ";
+
+    for (int i = 0; i < ParameterIndex::count; ++i)
+    {
+        auto* p = processor->getSlotParameter (i);
+        std::cout << p->getName (100) << " " << p->getCurrentValueAsText() << (i + 1 < ParameterIndex::count ? ", " : "\n");
+    }
+
+    std::cout << "  calibration    " << SavedState::calibrationDbuForGain (settingsNow.calibrationGain) << " dBu at 0 dBFS\n"
+              << "  oversampling   " << processor->getOversamplingFactor() << "x, block " << blockSize << "\n"
+              << "  side chain     " << (sideChain != nullptr ? sideChainFile.getFullPathName() : juce::String ("internal")) << "\n"
+              << "  input          peak " << levelText (in.peak) << ", RMS " << levelText (in.rms()) << "\n"
+              << "  output         peak " << levelText (out.peak) << ", RMS " << levelText (out.rms()) << "\n"
+              << "  gain reduction largest " << juce::String (std::max (0.0, -toDecibels (smallestGainRatio)), 2) << " dB\n"
+              << "  latency        " << latency << " samples (compensated in the file)\n"
+              << "  written        " << outputFile.getFullPathName() << "\n";
+
+    return 0;
+}
