@@ -1,18 +1,17 @@
 #include "CircuitModelSet.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
 ChannelGainMeter& meterAt (TQRK77RCompressor& compressor, int index) noexcept
 {
-    return *compressor.channelMeters[index];
+    return compressor.channelMeters[(size_t) index];
 }
 
 const ChannelGainMeter& meterAt (const TQRK77RCompressor& compressor, int index) noexcept
 {
-    return *compressor.channelMeters[index];
+    return compressor.channelMeters[(size_t) index];
 }
 
 int numMeters (const TQRK77RCompressor& compressor) noexcept
@@ -31,7 +30,7 @@ void CircuitModelSet::prepare (double rate, int main, int totalInputs, int newFa
 
     blockCapacity = std::max (maxBlock, 1);
     overSampler.prepare (totalInputChannels, factor);
-    compressor.prepareToPlay (factor * hostRate, mainChannels);
+    compressor.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
     transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
     compressor.update (active);
 
@@ -40,30 +39,14 @@ void CircuitModelSet::prepare (double rate, int main, int totalInputs, int newFa
     compressor.mixRamp.snap (compressor.sampleRate);
 
     sizeRows (blockCapacity);
-    warmUpTransformer();
     prepared = true;
-}
-
-void CircuitModelSet::warmUpTransformer()
-{
-    // The transformer grows its work memory on the first block of a new length: let it do so
-    // here, on silence, then restart it from a clean state.
-    if (mainChannels <= 0)
-        return;
-
-    std::vector<float> silence ((size_t) (blockCapacity * factor), 0.0f);
-
-    for (int c = 0; c < mainChannels; ++c)
-        transformer.processSamples (silence.data(), (int) silence.size(), c);
-
-    transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
 }
 
 void CircuitModelSet::reprepareForFactor (int newFactor, const OrvaneK77RData& active)
 {
     factor = newFactor;
     overSampler.prepare (totalInputChannels, factor);
-    compressor.prepareToPlay (factor * hostRate, mainChannels);
+    compressor.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
     transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
     compressor.update (active);
     sizeRows (std::max (blockCapacity, 1));

@@ -99,7 +99,6 @@ public:
 
 private:
     void sizeRows (int numSamples);
-    void warmUpTransformer();
 
     juce::AudioBuffer<float> oversampledBuffer;
     double hostRate = 0.0;
