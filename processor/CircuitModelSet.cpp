@@ -146,7 +146,9 @@ void CircuitModelSet::processOversampled (float* const* channels, int main, int 
 
 void CircuitModelSet::processBypassed (int numSamples) noexcept
 {
-    compressor.processSamplesBypassed (nullptr, numSamples);
+    // The detectors run at the model rate: a host block lasts numSamples x factor of their
+    // samples, so that they recover in real time at every oversampling factor.
+    compressor.processSamplesBypassed (nullptr, numSamples * factor);
 }
 
 void CircuitModelSet::releaseLimiterSideChainEQ() noexcept

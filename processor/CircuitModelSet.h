@@ -84,7 +84,8 @@ public:
         the main rows back into the host channels. */
     void processOversampled (float* const* channels, int mainChannels, int activeInputChannels, int numSamples, int sideChainChannels) noexcept;
 
-    /** Lets the compressor's detectors recover and its meters follow, without touching audio. */
+    /** Lets the compressor's detectors recover and its meters follow for a block of numSamples
+        host samples (numSamples x factor model samples), without touching audio. */
     void processBypassed (int numSamples) noexcept;
 
     /** Releases the compressor's limiter side-chain equaliser (a preparation must follow). */

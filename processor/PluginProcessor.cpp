@@ -146,9 +146,11 @@ void OrvaneK77RAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
 
     meterDecayPerSample = std::exp (-1.0 / (1.2 * rate));
     bypassMixBuffer.setSize (maxMainChannels + 2, maxBlock, false, false, true);
+    sideChainScratch.setSize (2 * maxMainChannels, maxBlock, false, false, true);
 
     preparedRate = rate;
     preparedMaxBlock = maxBlock;
+    longestBlock.store (maxBlock);
     preparedLayoutMain = main;
     preparedLayoutTotal = totalInputs;
     preparedMainChannels = main;
@@ -277,6 +279,12 @@ void OrvaneK77RAudioProcessor::takeUpModels()
 
 void OrvaneK77RAudioProcessor::ensureWorkCapacity (int mainChannels, int numSamples)
 {
+    // Models prepared later for another oversampling factor reserve this length too, so that a
+    // host sending blocks longer than it announced costs one growth per preparation, not one per
+    // factor change.
+    if (numSamples > longestBlock.load (relaxed))
+        longestBlock.store (numSamples, relaxed);
+
     // Only a block longer than any prepared for grows the buffers, once.
     if (numSamples > bypassMixBuffer.getNumSamples() || mainChannels + 2 > bypassMixBuffer.getNumChannels())
         bypassMixBuffer.setSize (juce::jmax (mainChannels + 2, bypassMixBuffer.getNumChannels()),
@@ -284,6 +292,9 @@ void OrvaneK77RAudioProcessor::ensureWorkCapacity (int mainChannels, int numSamp
                                  false,
                                  false,
                                  true);
+
+    if (numSamples > sideChainScratch.getNumSamples())
+        sideChainScratch.setSize (2 * maxMainChannels, numSamples, false, false, true);
 
     models.front().ensureBlockCapacity (numSamples);
 }
@@ -342,22 +353,27 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     const auto bufferChannels = buffer.getNumChannels();
     auto& chain = models.front();
 
-    // The counts come from the layout, bounded by what the block carries and what was prepared,
-    // so that a layout changing under a running block can never index past a channel.
-    const auto main = juce::jmin (getBusInputChannels (0), bufferChannels, preparedMainChannels);
+    // The models carry state for the main channels of the last preparation and read exactly that
+    // many channels. A block for another layout (the host changed it without preparing again), a
+    // block after releaseResources() and a block before any preparation pass untouched, so that a
+    // block can never make the models read past the channels it carries.
+    const auto layoutMain = juce::jlimit (0, bufferChannels, getBusInputChannels (0));
+    const auto main = preparedMainChannels;
+    const auto ready = modelsReady && main > 0 && juce::jmin (layoutMain, (int) maxMainChannels) == main;
     const auto activeInputs = juce::jlimit (main, juce::jmax (main, juce::jmin (bufferChannels, chain.getTotalInputChannels())), getActiveInputChannels());
     const auto mainOutputs = juce::jmin (getBusOutputChannels (0), bufferChannels);
     auto* const* channels = buffer.getArrayOfWritePointers();
 
     buffer.setNotClear();
 
+    // Output channels beyond the main input carry no signal of ours.
     const auto clearSurplusOutputs = [&]
     {
-        for (int c = juce::jmax (main, 0); c < mainOutputs; ++c)
+        for (int c = ready ? main : layoutMain; c < mainOutputs; ++c)
             juce::FloatVectorOperations::clear (channels[c], numSamples);
     };
 
-    if (! modelsReady || main <= 0)
+    if (! ready)
     {
         clearSurplusOutputs();
         return;
@@ -379,6 +395,9 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
 
         chain.processBypassed (numSamples);
 
+        const auto control = chain.controlMeterValue();
+        gainReductionRatio.store (control, relaxed);
+
         if (meterMode == 2)
         {
             outputMeterHold = decayOver (outputMeterHold, meterDecayPerSample, numSamples);
@@ -386,7 +405,7 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         }
         else if (meterMode == 1)
         {
-            publishMeter (chain.controlMeterValue());
+            publishMeter (control);
         }
 
         clearSurplusOutputs();
@@ -410,13 +429,17 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             juce::FloatVectorOperations::multiply (bypassMixBuffer.getWritePointer (2 + c), channels[c], rampRow, numSamples);
     }
 
-    // Calibration and the noise floor, channel by channel.
+    // Calibration and the noise floor, channel by channel; then samples the model could not
+    // recover from are replaced (see SampleGuard).
     const auto calibration = (float) liveSettings.calibrationGain;
 
     for (int c = 0; c < main; ++c)
     {
         juce::FloatVectorOperations::multiply (channels[c], calibration, numSamples);
         noise.addNoise (channels[c], numSamples);
+
+        if (! SampleGuard::isSafe (channels[c], numSamples))
+            SampleGuard::makeSafe (channels[c], numSamples);
     }
 
     if (meterMode == 0)
@@ -424,14 +447,31 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     else
         inputMeterHold = 0.0;
 
+    // The channels the models read: the main channels in place, then the side chain's. Those are
+    // the host's input, never written: a side-chain channel that needs the guard is copied first.
+    std::array<float*, 2 * maxMainChannels> modelChannels {};
+
+    for (int c = 0; c < activeInputs; ++c)
+    {
+        modelChannels[(size_t) c] = channels[c];
+
+        if (c >= main && ! SampleGuard::isSafe (channels[c], numSamples))
+        {
+            auto* copy = sideChainScratch.getWritePointer (c - main);
+            juce::FloatVectorOperations::copy (copy, channels[c], numSamples);
+            SampleGuard::makeSafe (copy, numSamples);
+            modelChannels[(size_t) c] = copy;
+        }
+    }
+
     const auto sideChainChannels = liveSettings.extSidechain ? activeInputs - main : 0;
 
     if (numSamples > 0)
     {
         if (chain.getFactor() < 2)
-            chain.processHostRate (channels, main, numSamples, sideChainChannels);
+            chain.processHostRate (modelChannels.data(), main, numSamples, sideChainChannels);
         else
-            chain.processOversampled (channels, main, activeInputs, numSamples, sideChainChannels);
+            chain.processOversampled (modelChannels.data(), main, activeInputs, numSamples, sideChainChannels);
     }
 
     const auto control = chain.controlMeterValue();
@@ -479,8 +519,13 @@ void OrvaneK77RAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
         publishMeter (inputMeterHold);
     }
 
+    auto& chain = models.front();
+
     if (modelsReady)
-        models.front().processBypassed (numSamples);
+        chain.processBypassed (numSamples);
+
+    const auto control = chain.controlMeterValue();
+    gainReductionRatio.store (control, relaxed);
 
     if (meterMode == 2)
     {
@@ -489,7 +534,7 @@ void OrvaneK77RAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     }
     else if (meterMode == 1)
     {
-        publishMeter (models.front().controlMeterValue());
+        publishMeter (control);
     }
 }
 
@@ -567,6 +612,17 @@ void OrvaneK77RAudioProcessor::setCurrentProgram (int index)
     }
 
     activeSlotRecord().loadSettings (factoryPrograms[(size_t) program].data);
+
+    // The host's view of the parameters (a VST 3 host's automation lanes, its generic editor)
+    // follows only the values it is sent, and a host that later sends its stale values back
+    // would undo the program: send each one.
+    sendEveryParameterValue();
+}
+
+void OrvaneK77RAudioProcessor::sendEveryParameterValue()
+{
+    for (auto* parameter : parameterObjects)
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 const juce::String OrvaneK77RAudioProcessor::getProgramName (int index)
@@ -620,8 +676,7 @@ void OrvaneK77RAudioProcessor::selectSlot (int slot)
     updateHostDisplay (ChangeDetails().withParameterInfoChanged (true));
 
     // Hosts no longer re-read every value on a bare change: send each one.
-    for (auto* parameter : parameterObjects)
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    sendEveryParameterValue();
 }
 
 void OrvaneK77RAudioProcessor::copyActiveSlotToOther() noexcept
@@ -660,7 +715,8 @@ void OrvaneK77RAudioProcessor::setOversamplingFactor (int factor)
         // The new models are built here, off the audio thread, and taken up at the next block.
         if (preparedRate > 0.0 && ! reprepareInsideBlock.load())
         {
-            models.back().prepare (preparedRate, preparedLayoutMain, preparedLayoutTotal, factor, preparedMaxBlock, activeSlotRecord().snapshot());
+            const auto maxBlock = juce::jmax (preparedMaxBlock, longestBlock.load (relaxed));
+            models.back().prepare (preparedRate, preparedLayoutMain, preparedLayoutTotal, factor, maxBlock, activeSlotRecord().snapshot());
             models.publish();
         }
     }

@@ -5,6 +5,7 @@
 #include "FactoryPrograms.h"
 #include "NoiseFloorGenerator.h"
 #include "Parameters.h"
+#include "SampleGuard.h"
 #include "SavedState.h"
 #include "SharedSettingsSlot.h"
 #include "TQRRMS.h"
@@ -20,10 +21,13 @@
     oversampling setting.
 
     Block chain: the bypass crossfade rows are taken from the raw input, the main channels are
-    scaled by the calibration gain and get a noise floor of 4e-5, the meters follow the input, the
-    compressor/limiter model and the transformer model run (oversampled 2 to 16 times when chosen)
-    with the external side chain, the result is clipped to +-24, metered, scaled back, crossfaded
-    and surplus outputs are cleared.
+    scaled by the calibration gain and get a noise floor of 4e-5, samples the models could not
+    recover from (NaN, infinities, absurd levels) are kept out of them (SampleGuard), the meters
+    follow the input, the compressor/limiter model and the transformer model run (oversampled 2
+    to 16 times when chosen) with the external side chain, the result is clipped to +-24, metered,
+    scaled back, crossfaded and surplus outputs are cleared. A block for a layout the models were
+    not prepared for, after releaseResources() (outside VST 3) or before any preparation passes
+    untouched.
 
     Threads. Hosts set parameters, select programs and restore state on their own threads (VST 3
     parameter changes arrive on the audio thread before a block), the editor works on the message
@@ -104,7 +108,7 @@ public:
     //==============================================================================
     int getNumPrograms() override { return FactoryPrograms::count; } ///< 13
     int getCurrentProgram() override { return currentProgram.load(); } ///< last selected
-    void setCurrentProgram (int index) override; ///< loads a program into the active slot
+    void setCurrentProgram (int index) override; ///< loads a program into the active slot and sends the host every parameter's value
     const juce::String getProgramName (int index) override; ///< factory name
     void changeProgramName (int, const juce::String&) override {} ///< names are fixed
 
@@ -151,8 +155,9 @@ public:
     /** The meter value the audio thread published in the active slot. */
     double getMeterLevel() const noexcept;
 
-    /** The gain-reduction ratio of the last block whatever the meter mode (the Control meter's
-        value: 1 = no gain reduction). */
+    /** The Control meter's value after the last block, whatever the meter mode and under either
+        bypass too: the mean of the compressor's gain meters (0.4 s smoothing) over the gain at
+        rest, so 1 = no gain reduction and 0.5 = 6 dB. */
     double getGainReductionRatio() const noexcept { return gainReductionRatio.load (std::memory_order_relaxed); }
 
     /** The user's defaults (message thread). */
@@ -192,6 +197,7 @@ private:
     void takeUpSettings() noexcept;
     void takeUpModels();
     void notifyFactorChanged();
+    void sendEveryParameterValue();
     void publishMeter (double value) noexcept;
     void runMeter (MeterDetectors& meters, double& hold, const float* const* channels, int mainChannels, int numSamples) noexcept;
     static double decayOver (double hold, double decayPerSample, int numSamples) noexcept;
@@ -209,6 +215,7 @@ private:
     std::atomic<int> oversamplingFactor { 1 };
     std::atomic<bool> reprepareInsideBlock { false };
     std::atomic<double> gainReductionRatio { 1.0 };
+    std::atomic<int> longestBlock { 0 }; // longest block since the last preparation (audio thread writes)
     std::array<SlotParameter*, ParameterIndex::count> parameterObjects {};
 
     // Preparation and changes of oversampling factor are serialised among the non-audio threads.
@@ -233,6 +240,7 @@ private:
     double outputMeterHold = 0.0;
     double meterDecayPerSample = 0.9;
     juce::AudioBuffer<float> bypassMixBuffer;
+    juce::AudioBuffer<float> sideChainScratch; // guarded copies of side-chain channels
     int preparedMainChannels = 0;
     bool modelsReady = false;
 

@@ -150,21 +150,89 @@ TEST (Processor, PreparationSnapsRampsAndRebuildsDetectorsForTheLastLayout)
 
 TEST (Processor, ReleasingResourcesStopsProcessingOnlyOutsideVst3)
 {
+    // Two processors run the same session; one of them is released half-way (and gets blocks
+    // before the host prepares it again, which hosts should not send), the other is not.
     for (const auto wrapper : { vst3, audioUnit })
     {
-        auto processor = makePrepared (wrapper);
-        processor->releaseResources();
+        auto released = makePrepared (wrapper);
+        auto reference = makePrepared (wrapper);
+        released->setCurrentProgram (3);
+        reference->setCurrentProgram (3);
 
-        const auto input = sineBlock (2, 256, 440.0, 48000.0, 0.5f);
-        const auto output = process (*processor, input);
+        for (int b = 0; b < 8; ++b)
+        {
+            const auto input = sineBlock (2, 256, 440.0, 48000.0, 0.5f, b * 256);
+            ASSERT_TRUE (identical (process (*released, input), process (*reference, input)));
+        }
 
-        // Outside VST 3 the released models hold no state: blocks pass untouched until the host
-        // prepares again; under VST 3 releasing changes nothing.
-        EXPECT_EQ (identical (output, input), wrapper != vst3) << wrapper;
+        released->releaseResources();
 
-        processor->prepareToPlay (48000.0, 256);
-        EXPECT_FALSE (identical (process (*processor, input), input)) << wrapper;
+        if (wrapper == vst3)
+        {
+            // Under VST 3 releasing changes nothing: the limiter side chain's equaliser keeps its
+            // per-channel state and the channel carries on exactly as if never released.
+            for (int b = 8; b < 16; ++b)
+            {
+                const auto input = sineBlock (2, 256, 440.0, 48000.0, 0.5f, b * 256);
+                EXPECT_TRUE (identical (process (*released, input), process (*reference, input))) << "block " << b;
+            }
+
+            continue;
+        }
+
+        // Outside VST 3 the equaliser has no per-channel state until the next preparation: blocks
+        // pass untouched, under the host's bypass the meters still move, and nothing is drawn
+        // from the noise floor.
+        for (int b = 8; b < 12; ++b)
+        {
+            const auto input = sineBlock (2, 256, 440.0, 48000.0, 0.5f, b * 256);
+            EXPECT_TRUE (identical (process (*released, input), input)) << "block " << b;
+
+            auto bypassed = input;
+            juce::MidiBuffer midi;
+            released->processBlockBypassed (bypassed, midi);
+            EXPECT_TRUE (identical (bypassed, input));
+        }
+
+        // Prepared again, it runs as the reference does after a preparation of its own.
+        released->prepareToPlay (48000.0, 256);
+        reference->prepareToPlay (48000.0, 256);
+
+        for (int b = 12; b < 20; ++b)
+        {
+            const auto input = sineBlock (2, 256, 440.0, 48000.0, 0.5f, b * 256);
+            const auto output = process (*released, input);
+            EXPECT_FALSE (identical (output, input));
+            EXPECT_TRUE (identical (output, process (*reference, input))) << "block " << b;
+        }
     }
+}
+
+TEST (Processor, BlockForALayoutNotPreparedPassesUntouchedInsteadOfReadingPastItsChannels)
+{
+    // Prepared for stereo, then the host narrows the layout to mono and sends a one-channel block
+    // without preparing again: the compressor, prepared for two channels, must not read a second
+    // channel that the block does not have.
+    auto narrowed = makePrepared (audioUnit, 2, false, 48000.0, 512);
+    ASSERT_TRUE (narrowed->setBusesLayout (layoutFor (1, false)));
+
+    const auto mono = sineBlock (1, 512, 440.0, 48000.0, 0.5f);
+    EXPECT_TRUE (identical (process (*narrowed, mono), mono));
+
+    // The other way round: prepared for mono, sent a stereo block.
+    auto widened = makePrepared (audioUnit, 1, false, 48000.0, 512);
+    ASSERT_TRUE (widened->setBusesLayout (layoutFor (2, false)));
+
+    const auto stereo = sineBlock (2, 512, 440.0, 48000.0, 0.5f);
+    EXPECT_TRUE (identical (process (*widened, stereo), stereo));
+
+    // A block before any preparation.
+    auto unprepared = OrvaneK77RAudioProcessor::create (audioUnit);
+    EXPECT_TRUE (identical (process (*unprepared, stereo), stereo));
+
+    // Preparing for the new layout brings the channel back.
+    narrowed->prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (identical (process (*narrowed, mono), mono));
 }
 
 TEST_F (UserDefaultsFixture, CalibrationDefaultsInAndOutOfRange)
@@ -338,16 +406,102 @@ TEST (BlockChain, CrossfadeLengthFollowsTheRateOfPreparation)
     }
 }
 
-TEST (BlockChain, InMeterSettlesAtTheDetectorFloorOnSilence)
+TEST (BlockChain, InAndOutMetersSettleAtTheDetectorFloorOnSilence)
 {
-    auto processor = makePrepared (audioUnit, 2, false, 48000.0, 512);
-    processor->setParameter (ParameterIndex::meter, 0.0f);
+    // The noise floor (at most 4e-5) and what the models make of it stay below the detectors'
+    // floor, before and after the circuit, at the host rate and oversampled.
+    struct Case
+    {
+        float meterMode;
+        int factor;
+    };
 
-    for (int i = 0; i < 400; ++i)
-        process (*processor, silence (2, 512));
+    for (const auto c : { Case { 0.0f, 1 }, Case { 1.0f, 1 }, Case { 0.0f, 4 }, Case { 1.0f, 4 } })
+    {
+        auto processor = makePrepared (audioUnit, 2, false, 48000.0, 512);
+        processor->setParameter (ParameterIndex::meter, c.meterMode);
+        processor->setOversamplingFactor (c.factor);
 
-    EXPECT_NEAR (processor->getMeterLevel(), std::sqrt (1.0e-5) * OrvaneK77RAudioProcessor::cMeterCoef, 2.0e-6);
-    EXPECT_NEAR (processor->getMeterLevel(), 0.0038822, 1.0e-6);
+        for (int i = 0; i < 400; ++i)
+            process (*processor, silence (2, 512));
+
+        const auto what = juce::String (c.meterMode == 0.0f ? "In" : "Out") + " at factor " + juce::String (c.factor);
+        EXPECT_NEAR (processor->getMeterLevel(), std::sqrt (1.0e-5) * OrvaneK77RAudioProcessor::cMeterCoef, 2.0e-6) << what;
+        EXPECT_NEAR (processor->getMeterLevel(), 0.0038822, 1.0e-6) << what;
+    }
+}
+
+TEST (BlockChain, NonFiniteOrHugeSamplesNeverLeaveTheChannelBroken)
+{
+    // One bad sample from the host, on a main or a side-chain channel. Without a guard a NaN or
+    // an infinity stays in the models' filter states for good: the output sits at the clip level
+    // and the meter is dead until the next preparation. With it, one second later the channel
+    // sounds as if the sample had never come, and meters so too after a NaN or an infinity (a
+    // huge finite sample is a real, if absurd, peak that the meter's hold shows and lets decay).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        float bad;
+        int channel; // 0 main, 2 side chain
+        int factor;
+        float meterMode;
+    };
+    const Case cases[] = {
+        { nan, 0, 1, 0.0f },
+        { infinity, 0, 1, 1.0f },
+        { -infinity, 0, 4, 0.5f },
+        { 3.0e38f, 0, 1, 1.0f },
+        { 1.0e37f, 0, 4, 0.0f },
+        { nan, 2, 1, 0.5f },
+        { infinity, 2, 4, 1.0f },
+        { -3.0e38f, 2, 1, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = "sample " + juce::String (c.bad) + " on channel " + juce::String (c.channel) + " at factor " + juce::String (c.factor);
+        auto hit = makePrepared (vst3, 2, true, 48000.0, 512);
+        auto clean = makePrepared (vst3, 2, true, 48000.0, 512);
+
+        for (auto* processor : { hit.get(), clean.get() })
+        {
+            // "Drums Crush": both detectors and the side-chain high-pass in use.
+            processor->setCurrentProgram (3);
+            processor->setParameter (ParameterIndex::meter, c.meterMode);
+            processor->setOversamplingFactor (c.factor);
+        }
+
+        for (int b = 0; b < 100; ++b)
+        {
+            auto input = sineBlock (4, 512, 440.0, 48000.0, 0.3f, b * 512);
+            const auto cleanOutput = process (*clean, input);
+
+            if (b == 10)
+                input.setSample (c.channel, 100, c.bad);
+
+            const auto output = process (*hit, input);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << what << ", block " << b;
+
+            if (b == 99)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_NEAR (output.getRMSLevel (ch, 0, 512), cleanOutput.getRMSLevel (ch, 0, 512), 1.0e-3 * cleanOutput.getRMSLevel (ch, 0, 512))
+                        << what << ", channel " << ch;
+            }
+        }
+
+        ASSERT_TRUE (std::isfinite (hit->getMeterLevel())) << what;
+
+        if (! std::isfinite (c.bad))
+        {
+            EXPECT_NEAR (hit->getMeterLevel(), clean->getMeterLevel(), 1.0e-3 * clean->getMeterLevel()) << what;
+        }
+    }
 }
 
 TEST (BlockChain, HostBypassPublishesTheHoldWithoutTheMeterScale)
@@ -389,22 +543,39 @@ TEST (BlockChain, ZeroLengthBlockLeavesAudioRampAndModelsAsTheyAre)
 
 TEST (BlockChain, OutputIsClippedAtTwentyFourBeforeTheInverseCalibration)
 {
-    auto processor = makePrepared (audioUnit, 2, false, 48000.0, 512);
-    processor->setParameter (ParameterIndex::compress, 0.0f);
-    processor->setParameter (ParameterIndex::limit, 0.0f);
-    processor->setParameter (ParameterIndex::hpf, 0.0f);
-
-    const auto limit = 24.0f / (float) 14.5075;
-    float peak = 0.0f;
-
-    for (int i = 0; i < 40; ++i)
+    // Detectors off, so nothing holds the level down: a sine of 3 x 14.5 at the model's input
+    // comes out of the circuit near 45 and is clipped to 24, then scaled back by the calibration.
+    struct Case
     {
-        const auto output = process (*processor, sineBlock (2, 512, 1000.0, 48000.0, 3.0f, i * 512));
-        peak = juce::jmax (peak, output.getMagnitude (0, 512));
-    }
+        double dbu;
+        float amplitude;
+    };
 
-    EXPECT_LE (peak, limit * 1.000001f);
-    EXPECT_GE (peak, limit * 0.999999f);
+    for (const auto c : { Case { 22.0, 3.0f }, Case { 16.0, 5.0f }, Case { 24.0, 1000.0f } })
+    {
+        auto processor = makePrepared (audioUnit, 2, false, 48000.0, 512);
+        processor->setParameter (ParameterIndex::compress, 0.0f);
+        processor->setParameter (ParameterIndex::limit, 0.0f);
+        processor->setParameter (ParameterIndex::hpf, 0.0f);
+        processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (c.dbu));
+
+        const auto calibration = (float) processor->getActiveSettings().calibrationGain;
+        const auto limit = CircuitModelSet::clipLevel * (1.0f / calibration);
+        float peak = 0.0f;
+        int samplesAtTheLimit = 0;
+
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto output = process (*processor, sineBlock (2, 512, 1000.0, 48000.0, c.amplitude, i * 512));
+            peak = juce::jmax (peak, output.getMagnitude (0, 512));
+
+            for (int s = 0; s < 512; ++s)
+                samplesAtTheLimit += std::abs (output.getSample (0, s)) == limit ? 1 : 0;
+        }
+
+        EXPECT_EQ (peak, limit) << c.dbu << " dBu: 24 / calibration gain, exactly";
+        EXPECT_GT (samplesAtTheLimit, 1000) << c.dbu << " dBu: the tops are flat";
+    }
 }
 
 TEST (BlockChain, SurplusOutputChannelsAreClearedByProcessBlockOnly)

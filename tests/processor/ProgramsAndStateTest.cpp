@@ -77,6 +77,31 @@ TEST (Programs, DrumsParallelLoadsIntoTheActiveSlotKeepingItsCalibration)
     EXPECT_EQ (processor->getSlotSettings (1).mixAmount, 1.0) << "the other slot is untouched";
 }
 
+TEST (Programs, LoadingAProgramSendsTheHostEveryParameterValue)
+{
+    // A host shows (and may later send back) only the values it is told; a program that loads
+    // without telling it would be undone by the host's stale values.
+    auto processor = OrvaneK77RAudioProcessor::create (audioUnit);
+    processor->setMillisecondClock (fakeClock);
+
+    ChangeCounter counter;
+    processor->addListener (&counter);
+
+    processor->setCurrentProgram (3);
+    EXPECT_EQ (counter.parameterChanges, ParameterIndex::count);
+    EXPECT_EQ (counter.changes, 0) << "a program change is not a change of the processor's layout or latency";
+
+    // Right after a restore the selection changes only the number: nothing to send.
+    fakeNow = 3000000;
+    restore (*processor, stateOf (defaultStateText));
+    counter.parameterChanges = 0;
+    fakeNow += 100;
+    processor->setCurrentProgram (4);
+    EXPECT_EQ (counter.parameterChanges, 0);
+
+    processor->removeListener (&counter);
+}
+
 TEST (Programs, NumbersOutOfRangeSelectTheNearestProgram)
 {
     auto processor = OrvaneK77RAudioProcessor::create (audioUnit);
@@ -294,12 +319,67 @@ TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksNeverCrash)
     SUCCEED();
 }
 
+namespace
+{
+/** Saves a processor's state, restores it into a new instance, prepares both alike and runs a
+    loud signal through both at the processor's oversampling factor. Returns the largest
+    difference between their outputs (0 when bit-identical). With exactSettings the restored
+    slot must hold the original's settings exactly. */
+float roundTripDifference (OrvaneK77RAudioProcessor& original, const juce::String& what, bool exactSettings)
+{
+    juce::MemoryBlock state;
+    original.getStateInformation (state);
+
+    auto restored = OrvaneK77RAudioProcessor::create (vst3);
+    restored->setBusesLayout (layoutFor (2, false));
+    restore (*restored, state);
+    restored->prepareToPlay (48000.0, 512);
+
+    // The original, prepared again so that its models start at the setting like the restored one.
+    original.prepareToPlay (48000.0, 512);
+
+    EXPECT_EQ (restored->getOversamplingFactor(), original.getOversamplingFactor()) << what;
+    EXPECT_EQ (restored->getActiveSettings().calibrationGain, original.getActiveSettings().calibrationGain) << what;
+
+    if (exactSettings)
+        expectSameSettings (restored->getActiveSettings(), original.getActiveSettings());
+
+    for (int i = 0; i < ParameterIndex::count; ++i)
+        EXPECT_EQ (restored->getSlotParameter (i)->getValue(), original.getSlotParameter (i)->getValue()) << what << ", parameter " << i;
+
+    juce::MemoryBlock again;
+    restored->getStateInformation (again);
+    EXPECT_EQ (again, state) << what;
+
+    float difference = 0.0f;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        const auto input = sineBlock (2, 512, 220.0, 48000.0, 0.8f, b * 512);
+        const auto output = process (*restored, input);
+        const auto reference = process (original, input);
+        EXPECT_FALSE (identical (output, input)) << what << ": the channel processes";
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                difference = std::max (difference, std::abs (output.getSample (c, i) - reference.getSample (c, i)));
+    }
+
+    return difference;
+}
+
+constexpr int factors[] = { 1, 2, 4, 8, 16 };
+} // namespace
+
 TEST (SavedState, SettingsSurviveARoundTripWithBitIdenticalOutput)
 {
+    // Settings made through the parameters (as hosts and the editor make them), at every
+    // oversampling factor and another calibration: the restored channel sounds exactly as the
+    // original, bit for bit.
     std::mt19937 random (1234);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
 
-    for (int round = 0; round < 12; ++round)
+    for (int round = 0; round < 10; ++round)
     {
         auto original = makePrepared (vst3);
 
@@ -308,30 +388,37 @@ TEST (SavedState, SettingsSurviveARoundTripWithBitIdenticalOutput)
                 original->setParameter (i, unit (random));
 
         original->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (16 + round % 9));
-        original->setOversamplingFactor (round % 3 == 0 ? 2 : 1);
+        original->setOversamplingFactor (factors[round % 5]);
 
-        juce::MemoryBlock state;
-        original->getStateInformation (state);
+        const auto what = "round " + juce::String (round) + " at factor " + juce::String (factors[round % 5]);
+        EXPECT_EQ (roundTripDifference (*original, what, true), 0.0f) << what;
+    }
+}
 
-        auto restored = OrvaneK77RAudioProcessor::create (vst3);
-        restored->setBusesLayout (layoutFor (2, false));
-        restore (*restored, state);
-        restored->prepareToPlay (48000.0, 512);
+TEST (SavedState, FactoryProgramsSurviveARoundTripToWithinTheStatesPrecision)
+{
+    // The state holds each setting as its parameter's single-precision value, so a program's
+    // exact high-pass frequency, make-up gain or mix (38 Hz, 4 dB, 0.2) comes back a few parts
+    // in 10^8 away from it. Every program, each at another factor and with a few settings moved
+    // off it, must come back within a few steps of the output's last bit (-120 dB) and with the
+    // same parameter values and state.
+    std::mt19937 random (1234);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::uniform_int_distribution<int> anyParameter (0, ParameterIndex::count - 1);
 
-        // The original, prepared again so that its models start at the setting like the restored one.
-        original->prepareToPlay (48000.0, 512);
+    for (int program = 0; program < 13; ++program)
+    {
+        auto original = makePrepared (vst3);
+        original->setCurrentProgram (program);
 
-        expectSameSettings (restored->getActiveSettings(), original->getActiveSettings());
-        EXPECT_EQ (restored->getOversamplingFactor(), original->getOversamplingFactor());
+        for (int i = 0; i < 3; ++i)
+            if (const auto index = anyParameter (random); index != ParameterIndex::bypass)
+                original->setParameter (index, unit (random));
 
-        juce::MemoryBlock again;
-        restored->getStateInformation (again);
-        EXPECT_EQ (again, state) << "round " << round;
+        original->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (16 + program % 9));
+        original->setOversamplingFactor (factors[program % 5]);
 
-        for (int b = 0; b < 8; ++b)
-        {
-            const auto input = sineBlock (2, 512, 220.0, 48000.0, 0.8f, b * 512);
-            EXPECT_TRUE (identical (process (*restored, input), process (*original, input))) << "round " << round;
-        }
+        const auto what = original->getProgramName (program) + " at factor " + juce::String (factors[program % 5]);
+        EXPECT_LE (roundTripDifference (*original, what, false), 1.0e-6f) << what;
     }
 }
