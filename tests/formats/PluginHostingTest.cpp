@@ -16,6 +16,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <cstdlib>
 #include <dlfcn.h>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -71,6 +72,22 @@ juce::AudioBuffer<float> sine (int channels, int numSamples, float amplitude, in
     return buffer;
 }
 
+/** The plug-in's own state as the host stores it: the framework's host wraps the component's
+    state (the VST 2 bank around our XML) in base 64 inside its own XML. */
+std::string pluginStateText (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    juce::MemoryBlock component;
+
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* child = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (child->getAllSubText());
+
+    const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    return bytes.substr (std::min (bytes.find ("<TQRK77RSETTINGS"), bytes.size()));
+}
+
 void writeUserDefaultOversampling (int factor)
 {
     juce::XmlElement root ("PROPERTIES");
@@ -124,7 +141,7 @@ TEST_F (Vst3Host, LoadsWithItsIdentityAndParameters)
     EXPECT_EQ (instance->getLatencySamples(), 0);
 }
 
-TEST_F (Vst3Host, SideChainBusRunsAndAudioIsProcessed)
+TEST_F (Vst3Host, SideChainBusRunsAndALoudSignalIsCompressed)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
@@ -141,28 +158,61 @@ TEST_F (Vst3Host, SideChainBusRunsAndAudioIsProcessed)
     ASSERT_TRUE (instance->setBusesLayout (layout));
     EXPECT_EQ (instance->getTotalNumInputChannels(), 4);
 
+    // The factory program "Drums Crush" (threshold -2 dBu, 3:1, the limiter Slow at +5.5 dBu),
+    // chosen from the host's program list: the host hands it to the plug-in's controller on its
+    // event loop, and the plug-in's own state then holds it.
+    instance->setCurrentProgram (3);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (instance->getProgramName (instance->getCurrentProgram()), "Drums Crush");
+
+    const auto stateText = pluginStateText (*instance);
+    EXPECT_NE (stateText.find (" Limit=\"0.5\""), std::string::npos) << "the program reached the plug-in: " << stateText;
+    EXPECT_NE (stateText.find (" CompThreshold=\"0.60000002384185791016\""), std::string::npos) << stateText;
+
     instance->prepareToPlay (48000.0, 512);
     juce::MidiBuffer midi;
-    bool changed = false;
 
-    for (int block = 0; block < 20; ++block)
+    // One second of a quiet tone (-46 dBFS, far below the threshold), then one second of the
+    // same tone 40 dB louder (-6 dBFS), main input and side chain alike. A compressor lets the
+    // output rise by much less than 40 dB.
+    const auto outputLevel = [&] (float amplitude, int firstBlock)
     {
-        const auto input = sine (4, 512, 0.5f, block * 512);
-        auto buffer = input;
-        instance->processBlock (buffer, midi);
+        double squares = 0.0;
+        int count = 0;
 
-        for (int c = 0; c < 2; ++c)
+        for (int block = firstBlock; block < firstBlock + 94; ++block)
         {
-            for (int i = 0; i < 512; ++i)
+            auto buffer = sine (4, 512, amplitude, block * 512);
+            instance->processBlock (buffer, midi);
+
+            for (int c = 0; c < 2; ++c)
             {
-                ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
-                changed = changed || buffer.getSample (c, i) != input.getSample (c, i);
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto sample = buffer.getSample (c, i);
+                    EXPECT_TRUE (std::isfinite (sample));
+
+                    if (block >= firstBlock + 70)
+                    {
+                        squares += (double) sample * (double) sample;
+                        ++count;
+                    }
+                }
             }
         }
-    }
 
-    EXPECT_TRUE (changed) << "the output is the processed signal";
-    EXPECT_GT (instance->getLatencySamples(), -1);
+        return std::sqrt (squares / count);
+    };
+
+    const auto quiet = outputLevel (0.005f, 0);
+
+    const auto loud = outputLevel (0.5f, 94);
+    const auto gainReductionDb = 40.0 - 20.0 * std::log10 (loud / quiet);
+
+    EXPECT_GT (quiet, 0.0);
+    EXPECT_GT (gainReductionDb, 10.0) << "the output rose by " << 20.0 * std::log10 (loud / quiet) << " dB for 40 dB more input";
+    EXPECT_LT (gainReductionDb, 40.0);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
     instance->releaseResources();
 }
 
