@@ -325,6 +325,9 @@ int main (int argc, char** argv)
                     block.copyFrom (channels + c, 0, *sideChain, std::min (c, sideChain->getNumChannels() - 1), position, std::min (n, sideChain->getNumSamples() - position));
 
         processor->processBlock (block, midi);
+
+        // The processor publishes the Control meter's value after every block, whatever the
+        // meter mode.
         smallestGainRatio = std::min (smallestGainRatio, processor->getGainReductionRatio());
 
         // Output sample k is block sample (k + latency - position).
@@ -381,7 +384,8 @@ int main (int argc, char** argv)
               << "  side chain     " << (sideChain != nullptr ? sideChainFile.getFullPathName() : juce::String ("internal")) << "\n"
               << "  input          peak " << levelText (in.peak) << ", RMS " << levelText (in.rms()) << "\n"
               << "  output         peak " << levelText (out.peak) << ", RMS " << levelText (out.rms()) << "\n"
-              << "  gain reduction largest " << juce::String (std::max (0.0, -toDecibels (smallestGainRatio)), 2) << " dB\n"
+              << "  gain reduction largest " << juce::String (std::max (0.0, -toDecibels (smallestGainRatio)), 2)
+              << " dB (the Control meter: the gain element's gain against rest, averaged over 0.4 s)\n"
               << "  latency        " << latency << " samples (compensated in the file)\n"
               << "  written        " << outputFile.getFullPathName() << "\n";
 
