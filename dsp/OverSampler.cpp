@@ -1,5 +1,7 @@
 #include "OverSampler.h"
 
+#include "SimdDispatch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,49 +9,282 @@ namespace TQR
 {
 namespace
 {
-    // Dot products of float rows whose length is a multiple of 4.
+    // The filters' sums, built once for SSE2 and once for AVX2 (see SimdDispatch.h).
     //
-    // The sum runs in a fixed number of interleaved partial sums (lane k takes the products
-    // k, k + lanes, k + 2 lanes, ...), which are added pairwise at the end. g++ keeps a plain
-    // float sum in order and would not vectorise it; written with explicit lanes the partial
-    // sums become vector registers, and the result does not depend on how wide the vectors
-    // of the machine are.
+    // Every sum runs in a fixed set of interleaved partial sums ("lanes": lane k takes the
+    // products k, k + lanes, k + 2 lanes, ...), which are added pairwise at the end. g++ keeps a
+    // plain float sum in order and would not vectorise it; with explicit lanes the partial sums
+    // live in vector registers, and the result does not depend on the width of the registers
+    // that carry them: four floats (SSE2) or eight (AVX2).
+    //
+    // - Each output of the interpolator is a sum of tapsPerPhase products in four lanes,
+    //   (l0 + l2) + (l1 + l3). Two phases go side by side in eight lanes (a phase pair), and
+    //   AVX2 computes all pairs of one input window together, so that the window is read once.
+    // - Each output of the decimator is a sum of numTaps products in sixteen lanes; where the
+    //   taps do not fill a last group of sixteen, four-lane steps add into lanes 0 to 3. Then
+    //   lanes 8 to 15 are added into lanes 0 to 7, lanes 4 to 7 into 0 to 3, and the last four
+    //   as (l0 + l2) + (l1 + l3).
 
-    // Short rows: four lanes (one 128-bit register).
-    inline float dotProduct4 (const float* __restrict a, const float* __restrict b, int n) noexcept
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    // A register of `width` floats, and views of float rows as such registers: at any address,
+    // and at 16-byte aligned addresses (the taps). Registers are passed by reference: by value
+    // they would change the calling convention between the two builds (all of these are inlined
+    // anyway).
+    template <int width>
+    struct FloatRegister;
+
+    template <>
+    struct FloatRegister<4>
+    {
+        using Type = Float4;
+        using Unaligned = float __attribute__ ((vector_size (16), aligned (4), may_alias));
+        using Aligned = float __attribute__ ((vector_size (16), aligned (16), may_alias));
+    };
+
+    template <>
+    struct FloatRegister<8>
+    {
+        using Type = float __attribute__ ((vector_size (32)));
+        using Unaligned = float __attribute__ ((vector_size (32), aligned (4), may_alias));
+        using Aligned = float __attribute__ ((vector_size (32), aligned (16), may_alias));
+    };
+
+    template <int width>
+    TQR_ALWAYS_INLINE const typename FloatRegister<width>::Unaligned& load (const float* p) noexcept
+    {
+        return *(const typename FloatRegister<width>::Unaligned*) p;
+    }
+
+    template <int width>
+    TQR_ALWAYS_INLINE const typename FloatRegister<width>::Aligned& loadAligned (const float* p) noexcept
+    {
+        return *(const typename FloatRegister<width>::Aligned*) p;
+    }
+
+    // Lanes 4q ... 4q + 3 of a run of registers.
+    template <int width>
+    TQR_ALWAYS_INLINE Float4 quarter (const typename FloatRegister<width>::Type* v, int q) noexcept
+    {
+        if constexpr (width == 4)
+            return v[q];
+        else if (q % 2 == 0)
+            return __builtin_shufflevector (v[q / 2], v[q / 2], 0, 1, 2, 3);
+        else
+            return __builtin_shufflevector (v[q / 2], v[q / 2], 4, 5, 6, 7);
+    }
+
+    // The four floats at p, repeated over a register.
+    template <int width>
+    TQR_ALWAYS_INLINE void repeatFour (typename FloatRegister<width>::Type& result, const float* p) noexcept
+    {
+        const Float4 four = load<4> (p);
+
+        if constexpr (width == 4)
+            result = four;
+        else
+            result = __builtin_shufflevector (four, four, 0, 1, 2, 3, 0, 1, 2, 3);
+    }
+
+    // (l0 + l2) + (l1 + l3)
+    TQR_ALWAYS_INLINE float sumOfFourLanes (const Float4& v) noexcept { return (v[0] + v[2]) + (v[1] + v[3]); }
+
+    constexpr int stepsPerPhase = MultiRateFIRIPPResamplerChannel::tapsPerPhase / 4;
+
+    //==============================================================================
+    // One window of the interpolator. The taps are laid out pair after pair of phases, each pair
+    // stepsPerPhase groups of eight (four taps of its first phase, then four of its second). A
+    // register of width floats covers width / 4 phases: one phase (SSE2) or a pair (AVX2).
+    // Registers first ... first + numRegisters - 1 are computed here, and their phases' sums
+    // written to out (only the first numOutputs of them: an odd factor leaves the last pair
+    // half empty). The window's groups of four come repeated over a register, either ready in
+    // windowRegisters or read from window.
+    template <int width, int numRegisters>
+    TQR_ALWAYS_INLINE void interpolateRegisters (const float* window,
+                                                 const typename FloatRegister<width>::Type* windowRegisters,
+                                                 const float* pairTaps,
+                                                 int first,
+                                                 float* out,
+                                                 int numOutputs) noexcept
+    {
+        using Register = typename FloatRegister<width>::Type;
+        constexpr int phasesPerRegister = width / 4;
+        const float* taps[numRegisters];
+
+        for (int r = 0; r < numRegisters; ++r)
+        {
+            const auto phase = (first + r) * phasesPerRegister;
+            taps[r] = pairTaps + (phase / 2) * stepsPerPhase * 8 + (phase % 2) * 4;
+        }
+
+        Register acc[numRegisters] = {};
+
+        for (int s = 0; s < stepsPerPhase; ++s)
+        {
+            Register w;
+
+            if (windowRegisters != nullptr)
+                w = windowRegisters[s];
+            else
+                repeatFour<width> (w, window + 4 * s);
+
+            for (int r = 0; r < numRegisters; ++r)
+                acc[r] += loadAligned<width> (taps[r] + s * 8) * w;
+        }
+
+        for (int r = 0; r < numRegisters; ++r)
+            for (int h = 0; h < phasesPerRegister; ++h)
+                if (r * phasesPerRegister + h < numOutputs)
+                    out[r * phasesPerRegister + h] = sumOfFourLanes (quarter<width> (acc + r, h));
+    }
+
+    // Windows first ... last - 1 of the interpolator, window w starting at history + w and
+    // writing its outputs at outputs + (w - first) factor (see interpolateChunk()).
+    template <int width, int registersPerPass, bool windowInRegisters>
+    TQR_ALWAYS_INLINE void interpolateBody (const float* history, const float* pairTaps, float* outputs, int factor, int first, int last) noexcept
+    {
+        using Register = typename FloatRegister<width>::Type;
+        constexpr int phasesPerRegister = width / 4;
+        const auto numRegisters = (factor + phasesPerRegister - 1) / phasesPerRegister;
+
+        for (int w = first; w < last; ++w)
+        {
+            const float* const window = history + w;
+            float* const out = outputs + (w - first) * factor;
+
+            Register windowRegisters[stepsPerPhase];
+            const Register* const ready = windowInRegisters ? windowRegisters : nullptr;
+
+            if constexpr (windowInRegisters)
+                for (int s = 0; s < stepsPerPhase; ++s)
+                    repeatFour<width> (windowRegisters[s], window + 4 * s);
+
+            int r = 0;
+
+            for (; r + registersPerPass <= numRegisters; r += registersPerPass)
+                interpolateRegisters<width, registersPerPass> (window, ready, pairTaps, r, out + r * phasesPerRegister, factor - r * phasesPerRegister);
+
+            if constexpr (registersPerPass > 1)
+            {
+                float* const rest = out + r * phasesPerRegister;
+                const auto numRest = factor - r * phasesPerRegister;
+
+                switch (numRegisters - r)
+                {
+                    case 1:
+                        interpolateRegisters<width, 1> (window, ready, pairTaps, r, rest, numRest);
+                        break;
+                    case 2:
+                        interpolateRegisters<width, 2> (window, ready, pairTaps, r, rest, numRest);
+                        break;
+                    case 3:
+                        interpolateRegisters<width, 3> (window, ready, pairTaps, r, rest, numRest);
+                        break;
+                    case 4:
+                        interpolateRegisters<width, 4> (window, ready, pairTaps, r, rest, numRest);
+                        break;
+                    case 5:
+                        interpolateRegisters<width, 5> (window, ready, pairTaps, r, rest, numRest);
+                        break;
+                    case 6:
+                        interpolateRegisters<width, 6> (window, ready, pairTaps, r, rest, numRest);
+                        break;
+                    case 7:
+                        interpolateRegisters<width, 7> (window, ready, pairTaps, r, rest, numRest);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+    }
+
+    // SSE2 has sixteen registers of four floats: one phase at a time, with the window's thirteen
+    // groups of four held in registers. AVX2 has sixteen of eight and runs up to eight pairs of
+    // phases (factors up to 16) in one pass over a window.
+    void interpolateBaseline (const float* history, const float* pairTaps, float* outputs, int factor, int first, int last) noexcept
+    {
+        interpolateBody<4, 1, true> (history, pairTaps, outputs, factor, first, last);
+    }
+
+    TQR_TARGET_AVX2 void interpolateAvx2 (const float* history, const float* pairTaps, float* outputs, int factor, int first, int last) noexcept
+    {
+        interpolateBody<8, 8, false> (history, pairTaps, outputs, factor, first, last);
+    }
+
+    //==============================================================================
+    // Decimator outputs o = 0 ... numOutputs - 1, output o reading window + o * factor.
+    template <int width, int numOutputs>
+    TQR_ALWAYS_INLINE void decimateOutputs (const float* taps, const float* window, int factor, int numTaps, float* out) noexcept
+    {
+        using Register = typename FloatRegister<width>::Type;
+        constexpr int perSixteen = 16 / width;
+        Register acc[numOutputs * perSixteen] = {};
+        int i = 0;
+
+        for (; i + 16 <= numTaps; i += 16)
+        {
+            for (int r = 0; r < perSixteen; ++r)
+            {
+                const Register t = loadAligned<width> (taps + i + r * width);
+
+                for (int o = 0; o < numOutputs; ++o)
+                    acc[o * perSixteen + r] += t * load<width> (window + o * factor + i + r * width);
+            }
+        }
+
+        for (int o = 0; o < numOutputs; ++o)
+        {
+            const auto* const lanes = acc + o * perSixteen;
+            auto lanes0to3 = quarter<width> (lanes, 0);
+
+            for (int j = i; j < numTaps; j += 4)
+                lanes0to3 += load<4> (taps + j) * load<4> (window + o * factor + j);
+
+            auto lanes4to7 = quarter<width> (lanes, 1);
+            lanes0to3 += quarter<width> (lanes, 2);
+            lanes4to7 += quarter<width> (lanes, 3);
+            lanes0to3 += lanes4to7;
+            out[o] = sumOfFourLanes (lanes0to3);
+        }
+    }
+
+    template <int width, int outputsPerPass>
+    TQR_ALWAYS_INLINE void decimateBody (const float* taps, const float* history, int factor, int numTaps, float* destination, int numSamples) noexcept
+    {
+        int m = 0;
+
+        for (; m + outputsPerPass <= numSamples; m += outputsPerPass)
+            decimateOutputs<width, outputsPerPass> (taps, history + m * factor, factor, numTaps, destination + m);
+
+        for (; m < numSamples; ++m)
+            decimateOutputs<width, 1> (taps, history + m * factor, factor, numTaps, destination + m);
+    }
+
+    // SSE2: one output at a time (its sixteen lanes are four registers). AVX2: four outputs share
+    // each load of the taps.
+    void decimateBaseline (const float* taps, const float* history, int factor, int numTaps, float* destination, int numSamples) noexcept
+    {
+        decimateBody<4, 1> (taps, history, factor, numTaps, destination, numSamples);
+    }
+
+    TQR_TARGET_AVX2 void decimateAvx2 (const float* taps, const float* history, int factor, int numTaps, float* destination, int numSamples) noexcept
+    {
+        decimateBody<8, 4> (taps, history, factor, numTaps, destination, numSamples);
+    }
+
+    // One phase of one window, in four lanes, as interpolatePairs() computes each phase.
+    float phaseSum (const float* phaseTaps, const float* window) noexcept
     {
         float acc[4] = {};
 
-        for (int i = 0; i < n; i += 4)
+        for (int i = 0; i < MultiRateFIRIPPResamplerChannel::tapsPerPhase; i += 4)
             for (int k = 0; k < 4; ++k)
-                acc[k] += a[i + k] * b[i + k];
+                acc[k] += phaseTaps[i + k] * window[i + k];
 
         return (acc[0] + acc[2]) + (acc[1] + acc[3]);
     }
 
-    // Long rows: sixteen lanes, so that four independent additions are in flight at once,
-    // then four-lane steps for the rest.
-    inline float dotProduct16 (const float* __restrict a, const float* __restrict b, int n) noexcept
-    {
-        float acc[16] = {};
-        int i = 0;
-
-        for (; i + 16 <= n; i += 16)
-            for (int k = 0; k < 16; ++k)
-                acc[k] += a[i + k] * b[i + k];
-
-        for (; i < n; i += 4)
-            for (int k = 0; k < 4; ++k)
-                acc[k] += a[i + k] * b[i + k];
-
-        for (int k = 0; k < 8; ++k)
-            acc[k] += acc[k + 8];
-
-        for (int k = 0; k < 4; ++k)
-            acc[k] += acc[k + 4];
-
-        return (acc[0] + acc[2]) + (acc[1] + acc[3]);
-    }
 } // namespace
 
 //==============================================================================
@@ -113,6 +348,25 @@ MultiRateFIRIPPResamplerChannel::MultiRateFIRIPPResamplerChannel (int oversampli
             upPhaseTaps[(std::size_t) (phase * tapsPerPhase + i)] = taps[(std::size_t) (firstTap + (tapsPerPhase - 1 - i) * factor)];
     }
 
+    // The phases of one window in the order their outputs follow each other (1, 2, ...,
+    // factor - 1, 0; see interpolateChunk()), two by two, four taps of each phase of a pair at a
+    // time; a last pair without a second phase has zero taps there.
+    const auto numPairs = (factor + 1) / 2;
+    upPairTaps.assign ((std::size_t) (numPairs * tapsPerPhase * 2), 0.0f);
+
+    for (int index = 0; index < factor; ++index)
+    {
+        const auto phase = (index + 1) % factor;
+        const auto pair = index / 2;
+        const auto half = index % 2;
+
+        for (int i = 0; i < tapsPerPhase; ++i)
+        {
+            const auto step = i / 4;
+            upPairTaps[(std::size_t) (((pair * (tapsPerPhase / 4) + step) * 2 + half) * 4 + i % 4)] = upPhaseTaps[(std::size_t) (phase * tapsPerPhase + i)];
+        }
+    }
+
     downTaps.assign (taps.rbegin(), taps.rend());
 
     upHistory.assign ((std::size_t) (tapsPerPhase + maxChunkSamples), 0.0f);
@@ -155,18 +409,23 @@ void MultiRateFIRIPPResamplerChannel::interpolateChunk (const float* source, flo
     for (int i = 0; i < numSamples; ++i)
         input[i] = source[i] * gain;
 
+    // Output mF + j reads the tapsPerPhase host samples ending at m - 1 for phase 0, at m for the
+    // other phases. So the window starting at history + w gives phases 1 ... factor - 1 of host
+    // sample w - 1 and phase 0 of host sample w, which are the outputs (w - 1) factor + 1 ...
+    // w factor, side by side. The first window of a stretch gives only its phase 0 and the last
+    // only the others (the rest of them belong to the stretches before and after).
     const float* const phaseTaps = upPhaseTaps.data();
+    destination[0] = phaseSum (phaseTaps, history);
 
-    for (int m = 0; m < numSamples; ++m)
-    {
-        float* const out = destination + m * factor;
+    if (TQR::SimdDispatch::useAvx2())
+        interpolateAvx2 (history, upPairTaps.data(), destination + 1, factor, 1, numSamples);
+    else
+        interpolateBaseline (history, upPairTaps.data(), destination + 1, factor, 1, numSamples);
 
-        // Phase 0 ends at the host sample before m, the others at m itself.
-        out[0] = dotProduct4 (phaseTaps, history + m, tapsPerPhase);
+    float* const last = destination + (numSamples - 1) * factor;
 
-        for (int phase = 1; phase < factor; ++phase)
-            out[phase] = dotProduct4 (phaseTaps + phase * tapsPerPhase, history + m + 1, tapsPerPhase);
-    }
+    for (int phase = 1; phase < factor; ++phase)
+        last[phase] = phaseSum (phaseTaps + phase * tapsPerPhase, history + numSamples);
 
     std::copy (history + numSamples, history + numSamples + tapsPerPhase, history);
 }
@@ -182,8 +441,10 @@ void MultiRateFIRIPPResamplerChannel::decimateChunk (const float* source, float*
     const float* const reversedTaps = downTaps.data();
 
     // Output m is the filter at oversampled sample mF, which reads samples mF - N + 1 ... mF.
-    for (int m = 0; m < numSamples; ++m)
-        destination[m] = dotProduct16 (reversedTaps, history + m * factor, numTaps);
+    if (TQR::SimdDispatch::useAvx2())
+        decimateAvx2 (reversedTaps, history, factor, numTaps, destination, numSamples);
+    else
+        decimateBaseline (reversedTaps, history, factor, numTaps, destination, numSamples);
 
     std::copy (history + numInputs, history + numInputs + memoryLength, history);
 }

@@ -21,6 +21,12 @@ namespace TQR
     - decimate(): the oversampled signal is filtered with the N taps and every F-th output is
       kept, starting with the first; only the kept outputs are computed.
 
+    The sums run in fixed partial sums, so that their rounding does not depend on the vector
+    width that computes them (the SSE2 and AVX2 builds of the loops agree bit for bit): each
+    interpolator output in four interleaved lanes, added as (l0 + l2) + (l1 + l3); each
+    decimator output in sixteen, where a last group of fewer than sixteen taps adds in four-lane
+    steps into lanes 0 to 3, folded 8 into 0, 4 into 0, then (l0 + l2) + (l1 + l3).
+
     Each filter delays by (N - 1) / 2 oversampled samples and the stuffing position adds one,
     so up and back down delays by exactly N oversampled samples = 52 host samples at every
     factor, with unity gain at DC.
@@ -87,6 +93,9 @@ private:
     // phase j of host sample m is the dot product with the tapsPerPhase host samples ending
     // at m (at m - 1 for phase 0).
     std::vector<float> upPhaseTaps;
+
+    // The same taps grouped for computing the phases two by two (see the constructor).
+    std::vector<float> upPairTaps;
 
     // The last tapsPerPhase host samples times the factor, then room for one stretch.
     std::vector<float> upHistory;
