@@ -199,19 +199,6 @@ namespace
         }
     }
 
-    // SSE2 has sixteen registers of four floats: one phase at a time, with the window's thirteen
-    // groups of four held in registers. AVX2 has sixteen of eight and runs up to eight pairs of
-    // phases (factors up to 16) in one pass over a window.
-    void interpolateBaseline (const float* history, const float* pairTaps, float* outputs, int factor, int first, int last) noexcept
-    {
-        interpolateBody<4, 1, true> (history, pairTaps, outputs, factor, first, last);
-    }
-
-    TQR_TARGET_AVX2 void interpolateAvx2 (const float* history, const float* pairTaps, float* outputs, int factor, int first, int last) noexcept
-    {
-        interpolateBody<8, 8, false> (history, pairTaps, outputs, factor, first, last);
-    }
-
     //==============================================================================
     // Decimator outputs o = 0 ... numOutputs - 1, output o reading window + o * factor.
     template <int width, int numOutputs>
@@ -259,18 +246,6 @@ namespace
 
         for (; m < numSamples; ++m)
             decimateOutputs<width, 1> (taps, history + m * factor, factor, numTaps, destination + m);
-    }
-
-    // SSE2: one output at a time (its sixteen lanes are four registers). AVX2: four outputs share
-    // each load of the taps.
-    void decimateBaseline (const float* taps, const float* history, int factor, int numTaps, float* destination, int numSamples) noexcept
-    {
-        decimateBody<4, 1> (taps, history, factor, numTaps, destination, numSamples);
-    }
-
-    TQR_TARGET_AVX2 void decimateAvx2 (const float* taps, const float* history, int factor, int numTaps, float* destination, int numSamples) noexcept
-    {
-        decimateBody<8, 4> (taps, history, factor, numTaps, destination, numSamples);
     }
 
     // One phase of one window, in four lanes, as interpolatePairs() computes each phase.
@@ -417,10 +392,10 @@ void MultiRateFIRIPPResamplerChannel::interpolateChunk (const float* source, flo
     const float* const phaseTaps = upPhaseTaps.data();
     destination[0] = phaseSum (phaseTaps, history);
 
-    if (TQR::SimdDispatch::useAvx2())
-        interpolateAvx2 (history, upPairTaps.data(), destination + 1, factor, 1, numSamples);
-    else
-        interpolateBaseline (history, upPairTaps.data(), destination + 1, factor, 1, numSamples);
+    // SSE2 has sixteen registers of four floats: one phase at a time, with the window's thirteen
+    // groups of four held in registers. AVX2 has sixteen of eight and runs up to eight pairs of
+    // phases (factors up to 16) in one pass over a window.
+    SimdDispatch::run<interpolateBody<4, 1, true>, interpolateBody<8, 8, false>> (history, (const float*) upPairTaps.data(), destination + 1, factor, 1, numSamples);
 
     float* const last = destination + (numSamples - 1) * factor;
 
@@ -441,10 +416,9 @@ void MultiRateFIRIPPResamplerChannel::decimateChunk (const float* source, float*
     const float* const reversedTaps = downTaps.data();
 
     // Output m is the filter at oversampled sample mF, which reads samples mF - N + 1 ... mF.
-    if (TQR::SimdDispatch::useAvx2())
-        decimateAvx2 (reversedTaps, history, factor, numTaps, destination, numSamples);
-    else
-        decimateBaseline (reversedTaps, history, factor, numTaps, destination, numSamples);
+    // SSE2: one output at a time (its sixteen lanes are four registers). AVX2: four outputs share
+    // each load of the taps.
+    SimdDispatch::run<decimateBody<4, 1>, decimateBody<8, 4>> (reversedTaps, (const float*) history, factor, numTaps, destination, numSamples);
 
     std::copy (history + numInputs, history + numInputs + memoryLength, history);
 }
