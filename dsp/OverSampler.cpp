@@ -91,6 +91,29 @@ namespace
 
     constexpr int stepsPerPhase = MultiRateFIRIPPResamplerChannel::tapsPerPhase / 4;
 
+    // The sums (l0 + l2) + (l1 + l3) of the eight phases held by four registers of eight (a
+    // pair each, lanes 0 to 3 and 4 to 7), in phase order.
+    TQR_ALWAYS_INLINE void sumEightPhases (float* sums, const FloatRegister<8>::Type* pairs) noexcept
+    {
+        using Register = FloatRegister<8>::Type;
+        Register halves[4];
+
+        // Lanes 0, 1 and 4, 5: l0 + l2, l1 + l3 of each phase.
+        for (int r = 0; r < 4; ++r)
+            halves[r] = pairs[r] + __builtin_shufflevector (pairs[r], pairs[r], 2, 3, 0, 1, 6, 7, 4, 5);
+
+        const Register u01 = __builtin_shufflevector (halves[0], halves[1], 0, 1, 8, 9, 4, 5, 12, 13);
+        const Register u23 = __builtin_shufflevector (halves[2], halves[3], 0, 1, 8, 9, 4, 5, 12, 13);
+        const Register evens = __builtin_shufflevector (u01, u23, 0, 2, 8, 10, 4, 6, 12, 14);
+        const Register odds = __builtin_shufflevector (u01, u23, 1, 3, 9, 11, 5, 7, 13, 15);
+
+        // First phases of the four pairs, then their second phases; interleaved into order.
+        const Register bySlot = evens + odds;
+        const Register inOrder = __builtin_shufflevector (bySlot, bySlot, 0, 4, 1, 5, 2, 6, 3, 7);
+        *(FloatRegister<8>::Unaligned*) sums = inOrder;
+    }
+
+
     //==============================================================================
     // One window of the interpolator. The taps are laid out pair after pair of phases, each pair
     // stepsPerPhase groups of eight (four taps of its first phase, then four of its second). A
@@ -132,7 +155,29 @@ namespace
                 acc[r] += loadAligned<width> (taps[r] + s * 8) * w;
         }
 
-        for (int r = 0; r < numRegisters; ++r)
+        int r = 0;
+
+        if constexpr (width == 8)
+        {
+            // Four pairs at a time, the eight phases' (l0 + l2) + (l1 + l3) side by side.
+            for (; r + 4 <= numRegisters; r += 4)
+            {
+                if (2 * r + 8 <= numOutputs)
+                {
+                    sumEightPhases (out + 2 * r, acc + r);
+                }
+                else
+                {
+                    float sums[8];
+                    sumEightPhases (sums, acc + r);
+
+                    for (int k = 0; 2 * r + k < numOutputs; ++k)
+                        out[2 * r + k] = sums[k];
+                }
+            }
+        }
+
+        for (; r < numRegisters; ++r)
             for (int h = 0; h < phasesPerRegister; ++h)
                 if (r * phasesPerRegister + h < numOutputs)
                     out[r * phasesPerRegister + h] = sumOfFourLanes (quarter<width> (acc + r, h));
@@ -209,6 +254,7 @@ namespace
         Register acc[numOutputs * perSixteen] = {};
         int i = 0;
 
+#pragma GCC unroll 2
         for (; i + 16 <= numTaps; i += 16)
         {
             for (int r = 0; r < perSixteen; ++r)

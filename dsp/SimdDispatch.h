@@ -56,6 +56,20 @@ namespace SimdBuilds
     {
         return body (args...);
     }
+
+    /** The baseline build of a serial body, without g++'s straight-line vectorisation. */
+    template <auto body, typename... Args>
+    __attribute__ ((optimize ("no-tree-slp-vectorize"))) auto serialBaseline (Args... args) noexcept
+    {
+        return body (args...);
+    }
+
+    /** The AVX2 build of a serial body, without g++'s straight-line vectorisation. */
+    template <auto body, typename... Args>
+    __attribute__ ((target ("avx2"), optimize ("no-tree-slp-vectorize"))) auto serialAvx2 (Args... args) noexcept
+    {
+        return body (args...);
+    }
 } // namespace SimdBuilds
 
 /** Which build of the dispatched loops runs, and the calls that run them. */
@@ -89,6 +103,15 @@ struct SimdDispatch
     static auto run (Args... args) noexcept
     {
         return useAvx2() ? SimdBuilds::avx2<avx2Body> (args...) : SimdBuilds::baseline<baselineBody> (args...);
+    }
+
+    /** Runs a serial loop body (one whose steps depend on each other) in the build the host
+        runs. Such a loop has nothing to vectorise, and g++'s straight-line vectorisation would
+        only pack its scalar state into vector registers and spill them; it is left out. */
+    template <auto body, typename... Args>
+    static auto runSerial (Args... args) noexcept
+    {
+        return useAvx2() ? SimdBuilds::serialAvx2<body> (args...) : SimdBuilds::serialBaseline<body> (args...);
     }
 
 private:

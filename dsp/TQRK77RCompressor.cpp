@@ -1,5 +1,6 @@
 #include "TQRK77RCompressor.h"
 
+#include "SimdDispatch.h"
 #include "VectorOps.h"
 
 #include <algorithm>
@@ -387,7 +388,6 @@ struct DetectorCircuit
 
     double v0, compAttack, compRelease, limAttack, limRelease, leak, preCharge, preDischarge;
     double compTrack, limTrack, threshold, limitLevel;
-    bool compAuto, limAuto;
 
     const RatioTable* ratio;
     const float* ratioEntries;
@@ -441,14 +441,21 @@ struct DetectorCircuit
         return true;
     }
 
-    template <bool compressorActive, bool limiterActive, bool exact>
+    template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto, bool exact>
     bool step (State& state, double a, double b, double drive) const noexcept
     {
-        const double s1 = state.s1;
-        const double s2 = state.s2;
-        const double s3 = state.s3;
-        const double s4 = state.s4;
-        const double s5 = state.s5;
+        return step<compressorActive, limiterActive, compAuto, limAuto, exact> (state.s1, state.s2, state.s3, state.s4, state.s5, state.gain, a, b, drive);
+    }
+
+    // The same on the state's variables one by one (s1 ... s5 and the gain), in and out.
+    template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto, bool exact>
+    bool step (double& s1Io, double& s2Io, double& s3Io, double& s4Io, double& s5Io, double& gainIo, double a, double b, double drive) const noexcept
+    {
+        const double s1 = s1Io;
+        const double s2 = s2Io;
+        const double s3 = s3Io;
+        const double s4 = s4Io;
+        const double s5 = s5Io;
 
         // The gain of the sample's starting voltages: what every pass gives in which neither
         // capacitor charges, and the gain itself with both detectors off.
@@ -464,7 +471,7 @@ struct DetectorCircuit
 
         if constexpr (compressorActive || limiterActive)
         {
-            gain = state.gain;
+            gain = gainIo;
 
             for (int pass = 1;; ++pass)
             {
@@ -505,33 +512,83 @@ struct DetectorCircuit
             }
         }
 
-        if (limAuto)
+        if constexpr (limAuto)
         {
-            state.s3 = s3Charged + ((s4 + v0) - s3) * limRelease;
-            state.s4 = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
+            s3Io = s3Charged + ((s4 + v0) - s3) * limRelease;
+            s4Io = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
         }
         else
         {
-            state.s3 = s3Charged + (v0 - s3) * limRelease;
-            state.s4 = s4 - s4 * leak;
+            s3Io = s3Charged + (v0 - s3) * limRelease;
+            s4Io = s4 - s4 * leak;
         }
 
-        if (compAuto)
+        if constexpr (compAuto)
         {
-            state.s1 = s1Charged + ((s2 + v0) - s1) * compRelease;
-            state.s2 = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
+            s1Io = s1Charged + ((s2 + v0) - s1) * compRelease;
+            s2Io = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
         }
         else
         {
-            state.s1 = s1Charged + (v0 - s1) * compRelease;
-            state.s2 = s2 - s2 * leak;
+            s1Io = s1Charged + (v0 - s1) * compRelease;
+            s2Io = s2 - s2 * leak;
         }
 
-        state.s5 = s5Charged - s5 * preDischarge;
-        state.gain = gain;
+        s5Io = s5Charged - s5 * preDischarge;
+        gainIo = gain;
         return true;
     }
 };
+
+// The samples the fast variant gives up on (a look-up outside its table), run by the exact
+// variant out of line. Everything goes by value, so that the common path can keep the circuit's
+// constants and state in registers: nothing it holds is reachable from here.
+template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto>
+[[gnu::noinline, gnu::cold]] DetectorCircuit::State exactStep (DetectorCircuit circuit, DetectorCircuit::State state, double a, double b, double drive) noexcept
+{
+    circuit.step<compressorActive, limiterActive, compAuto, limAuto, true> (state, a, b, drive);
+    return state;
+}
+
+// The gain solve over a block (see solveGains()), built for SSE2 and for AVX2: the scalar
+// arithmetic is the same, AVX2 only spares the register copies of SSE2's two-operand forms.
+template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto>
+TQR_ALWAYS_INLINE void solveRow (const DetectorCircuit* circuitIn,
+                                 DetectorCircuit::State* stateInOut,
+                                 float* sideChainAndGain,
+                                 const float* limiterSideChain,
+                                 const float* driveRow,
+                                 int n) noexcept
+{
+    const auto circuit = *circuitIn;
+
+    // The state in separate variables, so that g++ neither keeps it in memory nor packs it into
+    // vectors.
+    double s1 = stateInOut->s1, s2 = stateInOut->s2, s3 = stateInOut->s3;
+    double s4 = stateInOut->s4, s5 = stateInOut->s5, gain = stateInOut->gain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = (double) sideChainAndGain[i];
+        const double b = (double) limiterSideChain[i];
+        const double drive = (double) driveRow[i];
+
+        if (! circuit.template step<compressorActive, limiterActive, compAuto, limAuto, false> (s1, s2, s3, s4, s5, gain, a, b, drive))
+        {
+            const auto next = exactStep<compressorActive, limiterActive, compAuto, limAuto> (circuit, DetectorCircuit::State { s1, s2, s3, s4, s5, gain }, a, b, drive);
+            s1 = next.s1;
+            s2 = next.s2;
+            s3 = next.s3;
+            s4 = next.s4;
+            s5 = next.s5;
+            gain = next.gain;
+        }
+
+        sideChainAndGain[i] = (float) gain;
+    }
+
+    *stateInOut = DetectorCircuit::State { s1, s2, s3, s4, s5, gain };
+}
 } // namespace
 
 // The serial part of the circuit, sample by sample. Each sample's gain goes into the
@@ -557,8 +614,6 @@ void TQRK77RCompressor::solveGains (const Rows& rows, int n) noexcept
         limiterAutoCap.coefficientFor (limReleaseResistor),
         thresholdGain,
         limitLevelGain,
-        compAutoRelease,
-        limAutoRelease,
         &ratioTable,
         ratioTable.table,
         ratioTable.table[0],
@@ -572,17 +627,15 @@ void TQRK77RCompressor::solveGains (const Rows& rows, int n) noexcept
         compressorCap.state, compressorAutoCap.state, limiterCap.state, limiterAutoCap.state, limiterPreCap.state, lastGain
     };
 
-    for (int i = 0; i < n; ++i)
-    {
-        const double a = (double) sideChainAndGain[i];
-        const double b = (double) limiterSideChain[i];
-        const double drive = (double) driveRow[i];
-
-        if (! circuit.step<compressorActive, limiterActive, false> (state, a, b, drive))
-            circuit.step<compressorActive, limiterActive, true> (state, a, b, drive);
-
-        sideChainAndGain[i] = (float) state.gain;
-    }
+    // The recovery modes as constants of the loop too.
+    if (compAutoRelease && limAutoRelease)
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, true, true>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
+    else if (compAutoRelease)
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, true, false>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
+    else if (limAutoRelease)
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, false, true>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
+    else
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, false, false>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
 
     compressorCap.state = state.s1;
     compressorAutoCap.state = state.s2;
