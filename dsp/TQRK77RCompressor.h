@@ -178,8 +178,8 @@ private:
 
     void flushTinyState() noexcept;
 
-    // Work rows of one block: numChannels equalised channels, the compressor's and the
-    // limiter's side chains, the drive and the mix, each rowStride floats apart.
+    // Work rows of one block: the compressor's and the limiter's side chains, the drive and the
+    // mix, each rowStride floats apart. (The main channels are equalised in place.)
     std::vector<float> workSpace;
     int rowStride = 0;
 };
