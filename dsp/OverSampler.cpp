@@ -115,30 +115,31 @@ namespace
 
 
     //==============================================================================
-    // One window of the interpolator. The taps are laid out pair after pair of phases, each pair
-    // stepsPerPhase groups of eight (four taps of its first phase, then four of its second). A
-    // register of width floats covers width / 4 phases: one phase (SSE2) or a pair (AVX2).
-    // Registers first ... first + numRegisters - 1 are computed here, and their phases' sums
-    // written to out (only the first numOutputs of them: an odd factor leaves the last pair
-    // half empty). The window's groups of four come repeated over a register, either ready in
-    // windowRegisters or read from window.
-    template <int width, int numRegisters>
+    // One window of the interpolator. The taps are laid out step after step (stepsPerPhase of
+    // them), each step holding four taps of every phase, the phases in pairs of eight floats
+    // (four taps of a pair's first phase, then four of its second): stepStride floats a step. A
+    // register of width floats covers width / 4 phases: one phase (SSE2) or a pair (AVX2), so
+    // register r's taps of a step start r width floats into it. Registers first ... first +
+    // numRegisters - 1 are computed here, and their phases' sums written to out (only the first
+    // numOutputs of them: an odd factor leaves the last pair half empty). The window's groups of
+    // four come repeated over a register, either ready in windowRegisters or read from window.
+    template <int width, int numRegisters, bool wholeWindow>
     TQR_ALWAYS_INLINE void interpolateRegisters (const float* window,
                                                  const typename FloatRegister<width>::Type* windowRegisters,
                                                  const float* pairTaps,
+                                                 int stepStride,
                                                  int first,
                                                  float* out,
                                                  int numOutputs) noexcept
     {
         using Register = typename FloatRegister<width>::Type;
         constexpr int phasesPerRegister = width / 4;
-        const float* taps[numRegisters];
+        const float* taps = pairTaps + first * width;
 
-        for (int r = 0; r < numRegisters; ++r)
-        {
-            const auto phase = (first + r) * phasesPerRegister;
-            taps[r] = pairTaps + (phase / 2) * stepsPerPhase * 8 + (phase % 2) * 4;
-        }
+        // Registers of eight covering every phase of the window: a step is these registers'
+        // floats, a constant the compiler can fold into the addresses.
+        if constexpr (wholeWindow)
+            stepStride = numRegisters * width;
 
         Register acc[numRegisters] = {};
 
@@ -152,7 +153,9 @@ namespace
                 repeatFour<width> (w, window + 4 * s);
 
             for (int r = 0; r < numRegisters; ++r)
-                acc[r] += loadAligned<width> (taps[r] + s * 8) * w;
+                acc[r] += loadAligned<width> (taps + r * width) * w;
+
+            taps += stepStride;
         }
 
         int r = 0;
@@ -183,6 +186,24 @@ namespace
                     out[r * phasesPerRegister + h] = sumOfFourLanes (quarter<width> (acc + r, h));
     }
 
+    // interpolateRegisters() for numRegisters registers from register first on, of
+    // totalRegisters in the window.
+    template <int width, int numRegisters>
+    TQR_ALWAYS_INLINE void interpolatePass (const float* window,
+                                            const typename FloatRegister<width>::Type* windowRegisters,
+                                            const float* pairTaps,
+                                            int stepStride,
+                                            int first,
+                                            int totalRegisters,
+                                            float* out,
+                                            int numOutputs) noexcept
+    {
+        if (width == 8 && first == 0 && totalRegisters == numRegisters)
+            interpolateRegisters<width, numRegisters, width == 8> (window, windowRegisters, pairTaps, stepStride, first, out, numOutputs);
+        else
+            interpolateRegisters<width, numRegisters, false> (window, windowRegisters, pairTaps, stepStride, first, out, numOutputs);
+    }
+
     // Windows first ... last - 1 of the interpolator, window w starting at history + w and
     // writing its outputs at outputs + (w - first) factor (see interpolateChunk()).
     template <int width, int registersPerPass, bool windowInRegisters>
@@ -191,6 +212,7 @@ namespace
         using Register = typename FloatRegister<width>::Type;
         constexpr int phasesPerRegister = width / 4;
         const auto numRegisters = (factor + phasesPerRegister - 1) / phasesPerRegister;
+        const auto stepStride = ((factor + 1) / 2) * 8;
 
         for (int w = first; w < last; ++w)
         {
@@ -207,7 +229,7 @@ namespace
             int r = 0;
 
             for (; r + registersPerPass <= numRegisters; r += registersPerPass)
-                interpolateRegisters<width, registersPerPass> (window, ready, pairTaps, r, out + r * phasesPerRegister, factor - r * phasesPerRegister);
+                interpolatePass<width, registersPerPass> (window, ready, pairTaps, stepStride, r, numRegisters, out + r * phasesPerRegister, factor - r * phasesPerRegister);
 
             if constexpr (registersPerPass > 1)
             {
@@ -217,25 +239,25 @@ namespace
                 switch (numRegisters - r)
                 {
                     case 1:
-                        interpolateRegisters<width, 1> (window, ready, pairTaps, r, rest, numRest);
+                        interpolatePass<width, 1> (window, ready, pairTaps, stepStride, r, numRegisters, rest, numRest);
                         break;
                     case 2:
-                        interpolateRegisters<width, 2> (window, ready, pairTaps, r, rest, numRest);
+                        interpolatePass<width, 2> (window, ready, pairTaps, stepStride, r, numRegisters, rest, numRest);
                         break;
                     case 3:
-                        interpolateRegisters<width, 3> (window, ready, pairTaps, r, rest, numRest);
+                        interpolatePass<width, 3> (window, ready, pairTaps, stepStride, r, numRegisters, rest, numRest);
                         break;
                     case 4:
-                        interpolateRegisters<width, 4> (window, ready, pairTaps, r, rest, numRest);
+                        interpolatePass<width, 4> (window, ready, pairTaps, stepStride, r, numRegisters, rest, numRest);
                         break;
                     case 5:
-                        interpolateRegisters<width, 5> (window, ready, pairTaps, r, rest, numRest);
+                        interpolatePass<width, 5> (window, ready, pairTaps, stepStride, r, numRegisters, rest, numRest);
                         break;
                     case 6:
-                        interpolateRegisters<width, 6> (window, ready, pairTaps, r, rest, numRest);
+                        interpolatePass<width, 6> (window, ready, pairTaps, stepStride, r, numRegisters, rest, numRest);
                         break;
                     case 7:
-                        interpolateRegisters<width, 7> (window, ready, pairTaps, r, rest, numRest);
+                        interpolatePass<width, 7> (window, ready, pairTaps, stepStride, r, numRegisters, rest, numRest);
                         break;
                     default:
                         break;
@@ -370,28 +392,27 @@ MultiRateFIRIPPResamplerChannel::MultiRateFIRIPPResamplerChannel (int oversampli
     }
 
     // The phases of one window in the order their outputs follow each other (1, 2, ...,
-    // factor - 1, 0; see interpolateChunk()), two by two, four taps of each phase of a pair at a
-    // time; a last pair without a second phase has zero taps there.
+    // factor - 1, 0; see interpolateChunk()), four taps at a time: step after step, in each step
+    // the phases two by two (four taps of each phase of a pair); a last pair without a second
+    // phase has zero taps there.
     const auto numPairs = (factor + 1) / 2;
     upPairTaps.assign ((std::size_t) (numPairs * tapsPerPhase * 2), 0.0f);
 
     for (int index = 0; index < factor; ++index)
     {
         const auto phase = (index + 1) % factor;
-        const auto pair = index / 2;
-        const auto half = index % 2;
 
         for (int i = 0; i < tapsPerPhase; ++i)
         {
             const auto step = i / 4;
-            upPairTaps[(std::size_t) (((pair * (tapsPerPhase / 4) + step) * 2 + half) * 4 + i % 4)] = upPhaseTaps[(std::size_t) (phase * tapsPerPhase + i)];
+            upPairTaps[(std::size_t) ((step * numPairs * 2 + index) * 4 + i % 4)] = upPhaseTaps[(std::size_t) (phase * tapsPerPhase + i)];
         }
     }
 
     downTaps.assign (taps.rbegin(), taps.rend());
 
     upHistory.assign ((std::size_t) (tapsPerPhase + maxChunkSamples), 0.0f);
-    downHistory.assign ((std::size_t) (numTaps - 1 + maxChunkSamples * factor), 0.0f);
+    downHistory.assign ((std::size_t) (2 * (numTaps - 1)), 0.0f);
 }
 
 void MultiRateFIRIPPResamplerChannel::interpolate (const float* source, float* destination, int numSamples) noexcept
@@ -409,15 +430,35 @@ void MultiRateFIRIPPResamplerChannel::interpolate (const float* source, float* d
 
 void MultiRateFIRIPPResamplerChannel::decimate (const float* source, float* destination, int numSamples) noexcept
 {
-    while (numSamples > 0)
-    {
-        const auto chunk = std::min (numSamples, maxChunkSamples);
-        decimateChunk (source, destination, chunk);
+    if (numSamples <= 0)
+        return;
 
-        source += chunk * factor;
-        destination += chunk;
-        numSamples -= chunk;
-    }
+    float* const history = downHistory.data();
+    const auto memoryLength = numTaps - 1;
+    const auto numInputs = numSamples * factor;
+    const float* const reversedTaps = downTaps.data();
+
+    // Output m is the filter at oversampled sample mF, which reads samples mF - N + 1 ... mF
+    // (N = numTaps). The first tapsPerPhase outputs reach back into the memory: they read the
+    // memory followed by the first N - 1 inputs, joined in the history buffer. The later ones
+    // read the input alone, where it is: output tapsPerPhase + k starts at input kF + 1.
+    const auto joinedInputs = std::min (numInputs, memoryLength);
+    std::copy (source, source + joinedInputs, history + memoryLength);
+
+    const auto numJoined = std::min (numSamples, tapsPerPhase);
+
+    // SSE2: one output at a time (its sixteen lanes are four registers). AVX2: four outputs share
+    // each load of the taps.
+    SimdDispatch::run<decimateBody<4, 1>, decimateBody<8, 4>> (reversedTaps, (const float*) history, factor, numTaps, destination, numJoined);
+
+    if (numSamples > numJoined)
+        SimdDispatch::run<decimateBody<4, 1>, decimateBody<8, 4>> (reversedTaps, source + 1, factor, numTaps, destination + numJoined, numSamples - numJoined);
+
+    // The memory for the next block: the last N - 1 samples of the memory and the input.
+    if (numInputs >= memoryLength)
+        std::copy (source + numInputs - memoryLength, source + numInputs, history);
+    else
+        std::copy (history + numInputs, history + numInputs + memoryLength, history);
 }
 
 void MultiRateFIRIPPResamplerChannel::interpolateChunk (const float* source, float* destination, int numSamples) noexcept
@@ -451,21 +492,4 @@ void MultiRateFIRIPPResamplerChannel::interpolateChunk (const float* source, flo
     std::copy (history + numSamples, history + numSamples + tapsPerPhase, history);
 }
 
-void MultiRateFIRIPPResamplerChannel::decimateChunk (const float* source, float* destination, int numSamples) noexcept
-{
-    float* const history = downHistory.data();
-    const auto memoryLength = numTaps - 1;
-    const auto numInputs = numSamples * factor;
-
-    std::copy (source, source + numInputs, history + memoryLength);
-
-    const float* const reversedTaps = downTaps.data();
-
-    // Output m is the filter at oversampled sample mF, which reads samples mF - N + 1 ... mF.
-    // SSE2: one output at a time (its sixteen lanes are four registers). AVX2: four outputs share
-    // each load of the taps.
-    SimdDispatch::run<decimateBody<4, 1>, decimateBody<8, 4>> (reversedTaps, (const float*) history, factor, numTaps, destination, numSamples);
-
-    std::copy (history + numInputs, history + numInputs + memoryLength, history);
-}
 } // namespace TQR

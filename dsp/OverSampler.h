@@ -31,10 +31,12 @@ namespace TQR
     so up and back down delays by exactly N oversampled samples = 52 host samples at every
     factor, with unity gain at DC.
 
-    Both filters keep their memory from block to block in a linear history buffer that is
-    followed by the next stretch of input, so every dot product reads one contiguous run of
-    samples. Blocks of any length are worked through in stretches of at most maxChunkSamples
-    host samples, so all memory is allocated once, in the constructor; processing never
+    Both filters keep their memory from block to block in a linear history buffer, so that
+    every dot product reads one contiguous run of samples: the interpolator's is followed by
+    the next stretch of its (scaled) input, blocks of any length being worked through in
+    stretches of at most maxChunkSamples host samples; the decimator's by the first inputs of
+    the block, as far as its first outputs reach back into the memory, the later outputs
+    reading the block itself. All memory is allocated once, in the constructor; processing never
     allocates, locks or makes a system call.
 */
 class MultiRateFIRIPPResamplerChannel
@@ -78,11 +80,10 @@ public:
     static std::vector<double> designLowPass (int numTaps, double cutoff);
 
 private:
-    // Longest stretch of host samples one pass through a history buffer handles.
+    // Longest stretch of host samples one pass through the interpolator's history handles.
     static constexpr int maxChunkSamples = 256;
 
     void interpolateChunk (const float* source, float* destination, int numSamples) noexcept;
-    void decimateChunk (const float* source, float* destination, int numSamples) noexcept;
 
     int factor;
     int numTaps;
@@ -104,7 +105,7 @@ private:
     // order the dot product needs).
     std::vector<float> downTaps;
 
-    // The last numTaps - 1 oversampled samples, then room for one stretch.
+    // The last numTaps - 1 oversampled samples, then room for as many inputs.
     std::vector<float> downHistory;
 };
 

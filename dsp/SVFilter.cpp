@@ -139,7 +139,7 @@ namespace
     // rounded to float and fed to the next, exactly as running the stages one block after the
     // other would, but the stages' feedback loops overlap in the processor instead of each
     // waiting for the whole block of the one before.
-    template <int numStages>
+    template <int numStages, bool unitInputShare>
     TQR_ALWAYS_INLINE void processChainOf (SVFilterState* const* states, float* data, int numSamples) noexcept
     {
         double a1[numStages], a2[numStages], a3[numStages];
@@ -170,7 +170,10 @@ namespace
                 const auto low = ic2eq[s] + a2[s] * ic1eq[s] + a3[s] * u;
                 ic1eq[s] = 2.0 * band - ic1eq[s];
                 ic2eq[s] = 2.0 * low - ic2eq[s];
-                sample = (float) ((m1[s] * band + m0[s] * x) + m2[s] * low);
+                if constexpr (unitInputShare)
+                    sample = (float) ((m1[s] * band + x) + m2[s] * low);
+                else
+                    sample = (float) ((m1[s] * band + m0[s] * x) + m2[s] * low);
             }
 
             data[i] = sample;
@@ -185,10 +188,15 @@ namespace
         }
     }
 
+    bool unitInputShares (SVFilterState* const* states, int numStates) noexcept;
+
     template <int numStages>
     void processChainRun (SVFilterState* const* states, float* data, int numSamples) noexcept
     {
-        SimdDispatch::run<processChainOf<numStages>> (states, data, numSamples);
+        if (unitInputShares (states, numStages))
+            SimdDispatch::run<processChainOf<numStages, true>> (states, data, numSamples);
+        else
+            SimdDispatch::run<processChainOf<numStages, false>> (states, data, numSamples);
     }
 
     //==============================================================================
@@ -233,7 +241,7 @@ namespace
     TQR_ALWAYS_INLINE Float4 narrow (const Double2& d) noexcept { return __builtin_ia32_cvtpd2ps (d); }
     TQR_ALWAYS_INLINE Float4 narrow (const Double4& d) noexcept { return __builtin_convertvector (d, Float4); }
 
-    template <int width, int numStages>
+    template <int width, int numStages, bool unitInputShare>
     struct PipelinedPair
     {
         using Doubles = typename LaneTypes<width>::Doubles;
@@ -291,7 +299,11 @@ namespace
                     ic2eq[r] = newIc2eq;
                 }
 
-                outputs[r] = narrow ((m1[r] * band + m0[r] * x) + m2[r] * low);
+                // m0 x is x itself where every m0 is 1 (exactly: a product by 1 is its operand).
+                if constexpr (unitInputShare)
+                    outputs[r] = narrow ((m1[r] * band + x) + m2[r] * low);
+                else
+                    outputs[r] = narrow ((m1[r] * band + m0[r] * x) + m2[r] * low);
             }
         }
 
@@ -326,10 +338,10 @@ namespace
         }
     };
 
-    template <int width, int numStages>
+    template <int width, int numStages, bool unitInputShare>
     TQR_ALWAYS_INLINE void processPairOf (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
     {
-        using Pipeline = PipelinedPair<width, numStages>;
+        using Pipeline = PipelinedPair<width, numStages, unitInputShare>;
         using Floats = typename Pipeline::Floats;
         using Mask = typename Pipeline::Mask;
         constexpr int numRegisters = Pipeline::numRegisters;
@@ -396,6 +408,14 @@ namespace
             finishStep (t);
         }
 
+        // The steady steps: every stage has a sample, and the next input is in the block.
+        for (; t < numSamples - 1; ++t)
+        {
+            p.template step<false> (outputs, nullptr);
+            p.lastStageOutput (outputs, firstData + (t - (numStages - 1)), secondData + (t - (numStages - 1)));
+            p.shift (outputs, firstData[t + 1], secondData[t + 1]);
+        }
+
         for (; t < numSamples; ++t)
         {
             p.template step<false> (outputs, nullptr);
@@ -425,10 +445,24 @@ namespace
         }
     }
 
+    // Whether every stage of a run passes its input with weight 1 (high-pass, peak, bell and
+    // low shelf).
+    bool unitInputShares (SVFilterState* const* states, int numStates) noexcept
+    {
+        for (int s = 0; s < numStates; ++s)
+            if (states[s]->m0 != 1.0)
+                return false;
+
+        return true;
+    }
+
     template <int numStages>
     void processPairRun (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
     {
-        SimdDispatch::run<processPairOf<2, numStages>, processPairOf<4, numStages>> (first, second, firstData, secondData, numSamples);
+        if (unitInputShares (first, numStages) && unitInputShares (second, numStages))
+            SimdDispatch::run<processPairOf<2, numStages, true>, processPairOf<4, numStages, true>> (first, second, firstData, secondData, numSamples);
+        else
+            SimdDispatch::run<processPairOf<2, numStages, false>, processPairOf<4, numStages, false>> (first, second, firstData, secondData, numSamples);
     }
 } // namespace
 
