@@ -158,6 +158,7 @@ namespace
             ic2eq[s] = states[s]->ic2eq;
         }
 
+#pragma GCC unroll 2
         for (int i = 0; i < numSamples; ++i)
         {
             auto sample = data[i];
