@@ -151,7 +151,7 @@ void OrvaneK77RTransfo::processSamples (float* data, int numSamples, int channel
 
     // 1. to 3. Integrator and envelope follower: rowB = y, rowA = e. x, the input in double
     //    precision, is read from the float block (the widening is exact).
-    TQR::SimdDispatch::run<integrateAndFollow> ((const float*) data, rowB, rowA, &coefficients, &state, n);
+    TQR::SimdDispatch::runSerial<integrateAndFollow> ((const float*) data, rowB, rowA, &coefficients, &state, n);
 
     // 4. and 5. Drive and saturation, rowC = h, rowA = p = 1.4 y - 0.4 (tanh (h y + 0.002) -
     //    0.002) / h, evaluated as 1.4 y; h y; + 0.002; tanh; - 0.002; / h; x 0.4; subtracted

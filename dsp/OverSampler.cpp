@@ -113,7 +113,6 @@ namespace
         *(FloatRegister<8>::Unaligned*) sums = inOrder;
     }
 
-
     //==============================================================================
     // One window of the interpolator. The taps are laid out step after step (stepsPerPhase of
     // them), each step holding four taps of every phase, the phases in pairs of eight floats
@@ -198,10 +197,16 @@ namespace
                                             float* out,
                                             int numOutputs) noexcept
     {
-        if (width == 8 && first == 0 && totalRegisters == numRegisters)
-            interpolateRegisters<width, numRegisters, width == 8> (window, windowRegisters, pairTaps, stepStride, first, out, numOutputs);
-        else
-            interpolateRegisters<width, numRegisters, false> (window, windowRegisters, pairTaps, stepStride, first, out, numOutputs);
+        if constexpr (width == 8)
+        {
+            if (first == 0 && totalRegisters == numRegisters)
+            {
+                interpolateRegisters<width, numRegisters, true> (window, windowRegisters, pairTaps, stepStride, first, out, numOutputs);
+                return;
+            }
+        }
+
+        interpolateRegisters<width, numRegisters, false> (window, windowRegisters, pairTaps, stepStride, first, out, numOutputs);
     }
 
     // Windows first ... last - 1 of the interpolator, window w starting at history + w and
@@ -316,7 +321,7 @@ namespace
             decimateOutputs<width, 1> (taps, history + m * factor, factor, numTaps, destination + m);
     }
 
-    // One phase of one window, in four lanes, as interpolatePairs() computes each phase.
+    // One phase of one window, in four lanes, as interpolateRegisters() computes each phase.
     float phaseSum (const float* phaseTaps, const float* window) noexcept
     {
         float acc[4] = {};

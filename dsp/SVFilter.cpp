@@ -138,7 +138,8 @@ namespace
     // Runs a block through numStages stages in a row, sample by sample: each stage's output is
     // rounded to float and fed to the next, exactly as running the stages one block after the
     // other would, but the stages' feedback loops overlap in the processor instead of each
-    // waiting for the whole block of the one before.
+    // waiting for the whole block of the one before. With unitInputShare every stage's m0 is 1,
+    // and m0 x is x itself (exactly: a product by 1 is its operand).
     template <int numStages, bool unitInputShare>
     TQR_ALWAYS_INLINE void processChainOf (SVFilterState* const* states, float* data, int numSamples) noexcept
     {
@@ -189,7 +190,16 @@ namespace
         }
     }
 
-    bool unitInputShares (SVFilterState* const* states, int numStates) noexcept;
+    // Whether every stage of a run passes its input with weight 1 (high-pass, peak, bell and
+    // low shelf).
+    bool unitInputShares (SVFilterState* const* states, int numStates) noexcept
+    {
+        for (int s = 0; s < numStates; ++s)
+            if (states[s]->m0 != 1.0)
+                return false;
+
+        return true;
+    }
 
     template <int numStages>
     void processChainRun (SVFilterState* const* states, float* data, int numSamples) noexcept
@@ -211,7 +221,8 @@ namespace
     //
     // Each lane performs exactly the operations of processChainOf() in the same order, and the
     // vector instructions round every lane as the scalar ones do, so each channel comes out bit
-    // for bit as processChainOf() gives it. Built with width 2 for SSE2 and 4 for AVX2.
+    // for bit as processChainOf() gives it. Built with width 2 for SSE2 and 4 for AVX2;
+    // unitInputShare as in processChainOf().
     using Double2 = double __attribute__ ((vector_size (16)));
     using Double4 = double __attribute__ ((vector_size (32)));
     using Float4 = float __attribute__ ((vector_size (16)));
@@ -239,8 +250,15 @@ namespace
     // follow with a needless clearing of the upper half).
     TQR_ALWAYS_INLINE void widen (Double2& d, const Float4& f) noexcept { d = Double2 { f[0], f[1] }; }
     TQR_ALWAYS_INLINE void widen (Double4& d, const Float4& f) noexcept { d = Double4 { f[0], f[1], f[2], f[3] }; }
-    TQR_ALWAYS_INLINE Float4 narrow (const Double2& d) noexcept { return __builtin_ia32_cvtpd2ps (d); }
-    TQR_ALWAYS_INLINE Float4 narrow (const Double4& d) noexcept { return __builtin_convertvector (d, Float4); }
+    TQR_ALWAYS_INLINE Float4 narrow (const Double2& d) noexcept
+    {
+#if defined(__SSE2__)
+        return __builtin_ia32_cvtpd2ps (d);
+#else
+        return Float4 { (float) d[0], (float) d[1], 0.0f, 0.0f };
+#endif
+    }
+    TQR_ALWAYS_INLINE Float4 narrow (const Double4& d) noexcept { return __builtin_convertvector(d, Float4); }
 
     template <int width, int numStages, bool unitInputShare>
     struct PipelinedPair
@@ -300,7 +318,6 @@ namespace
                     ic2eq[r] = newIc2eq;
                 }
 
-                // m0 x is x itself where every m0 is 1 (exactly: a product by 1 is its operand).
                 if constexpr (unitInputShare)
                     outputs[r] = narrow ((m1[r] * band + x) + m2[r] * low);
                 else
@@ -339,6 +356,7 @@ namespace
         }
     };
 
+    // Needs numSamples >= 1.
     template <int width, int numStages, bool unitInputShare>
     TQR_ALWAYS_INLINE void processPairOf (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
     {
@@ -446,17 +464,6 @@ namespace
         }
     }
 
-    // Whether every stage of a run passes its input with weight 1 (high-pass, peak, bell and
-    // low shelf).
-    bool unitInputShares (SVFilterState* const* states, int numStates) noexcept
-    {
-        for (int s = 0; s < numStates; ++s)
-            if (states[s]->m0 != 1.0)
-                return false;
-
-        return true;
-    }
-
     template <int numStages>
     void processPairRun (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
     {
@@ -522,12 +529,14 @@ void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
                                      float* secondData,
                                      int numSamples) noexcept
 {
-    bool sameDesigns = true;
+    // Side by side where every position has the same design in both chains. (An empty block
+    // only tidies the states, which processChain() does.)
+    bool sideBySide = numSamples >= 1;
 
     for (int s = 0; s < numStates; ++s)
-        sameDesigns = sameDesigns && firstStates[s]->type == secondStates[s]->type;
+        sideBySide = sideBySide && firstStates[s]->type == secondStates[s]->type;
 
-    if (sameDesigns)
+    if (sideBySide)
     {
         while (numStates > 0)
         {

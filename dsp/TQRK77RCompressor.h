@@ -103,9 +103,9 @@ public:
     void updateHPF (double frequency);
 
     /** Runs the model over one block in place. channels[0 ... numChannels - 1] are the main
-        channels; the next numExternalChannels pointers are the external side chain (read
-        only; 0 or less means none, and the side chains are then taken from the main
-        channels). Needs a prepareToPlay() for the current channel count. A block longer than
+        channels (distinct buffers); the next numExternalChannels pointers are the external
+        side chain (read only; 0 or less means none, and the side chains are then taken from the
+        main channels). Needs a prepareToPlay() for the current channel count. A block longer than
         prepareToPlay() reserved work space for is processed too, but its work space is
         allocated then (once). */
     void processSamples (float** channels, int numSamples, int numExternalChannels);

@@ -290,7 +290,7 @@ TEST (SVFilter, EveryBuildRunsChainsAsStagesOneAfterAnother)
 {
     const TQR::FilterTypeValues types[] = { TQR::SVHighPass, TQR::SVBell, TQR::SVLowShelf, TQR::SVHighShelf, TQR::SVPeak,
                                             TQR::SVLowPass, TQR::SVBandPass, TQR::SVBell, TQR::SVHighPass };
-    const int blockSizes[] = { 1, 2, 3, 4, 5, 333, 1, 4096, 7 };
+    const int blockSizes[] = { 1, 2, 0, 3, 4, 5, 333, 1, 4096, 7 };
 
     for (auto level : availableSimdLevels())
     {
@@ -327,7 +327,7 @@ TEST (SVFilter, EveryBuildRunsChainsAsStagesOneAfterAnother)
                 auto first = noise (n, block % 3 == 0 ? 20.0f : 1.0e-3f, (unsigned) (300 + block));
                 auto second = noise (n, block % 2 == 0 ? 0.0f : 2.0f, (unsigned) (400 + block));
 
-                if (block == 7)
+                if (blockSizes[block] == 4096)
                 {
                     first[100] = std::numeric_limits<float>::infinity();
                     second[2000] = std::numeric_limits<float>::quiet_NaN();
