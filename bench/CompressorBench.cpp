@@ -6,11 +6,13 @@
 // Counters: "per_host_sample" (time per host sample frame, both channels) and
 // "per_sample_channel" (time per model sample and channel). Baseline in the same run: the
 // colour equaliser alone on both channels (side by side, as the model runs it), which every
-// block pays whatever the settings.
+// block pays whatever the settings. The "avx2" argument chooses the build of the model's
+// dispatched loops: 0 the SSE2 baseline, 1 AVX2.
 //
 // Run: build/release/bench/CompressorBench
 // Instructions per sample: tools/callgrind-compressor.sh (callgrind over this program)
 
+#include "SimdBenchSupport.h"
 #include "TQRK77RCompressor.h"
 
 #include <benchmark/benchmark.h>
@@ -81,6 +83,7 @@ std::vector<std::vector<float>> drumPattern (double rate)
 void runModel (benchmark::State& state, bool baselineOnly)
 {
     const auto factor = (int) state.range (0);
+    const BenchSimdLevel level (state, state.range (1));
     const auto rate = hostRate * factor;
     const auto blockSize = hostBlockSize * factor;
 
@@ -139,10 +142,10 @@ static void BM_DrumsCrush (benchmark::State& state)
 {
     runModel (state, false);
 }
-BENCHMARK (BM_DrumsCrush)->Arg (1)->Arg (16);
+BENCHMARK (BM_DrumsCrush)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } });
 
 static void BM_BaselineColourEqualiser (benchmark::State& state)
 {
     runModel (state, true);
 }
-BENCHMARK (BM_BaselineColourEqualiser)->Arg (1)->Arg (16);
+BENCHMARK (BM_BaselineColourEqualiser)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } });

@@ -8,6 +8,7 @@
 // Run: build/release/bench/FilterCascadeBench
 
 #include "FilterCascade.h"
+#include "SimdBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -112,17 +113,19 @@ BENCHMARK (BM_SingleStateVariableStage);
 
 static void BM_ColourEqualiser (benchmark::State& state)
 {
+    const BenchSimdLevel level (state, state.range (1));
     TQR::FilterCascade cascade;
     addColourStages (cascade);
     cascade.prepare ((double) state.range (0), 2);
     runBlocks (state, 2, [&] (float* data, int channel)
                { cascade.process (data, blockSize, channel); });
 }
-BENCHMARK (BM_ColourEqualiser)->Arg (48000)->Arg (768000);
+BENCHMARK (BM_ColourEqualiser)->ArgNames ({ "rate", "avx2" })->ArgsProduct ({ { 48000, 768000 }, { 0, 1 } });
 
 // The colour equaliser on a stereo pair side by side (processPair), as the compressor runs it.
 static void BM_ColourEqualiserPair (benchmark::State& state)
 {
+    const BenchSimdLevel level (state, state.range (1));
     TQR::FilterCascade cascade;
     addColourStages (cascade);
     cascade.prepare ((double) state.range (0), 2);
@@ -141,7 +144,7 @@ static void BM_ColourEqualiserPair (benchmark::State& state)
 
     setCounters (state, 2);
 }
-BENCHMARK (BM_ColourEqualiserPair)->Arg (48000)->Arg (768000);
+BENCHMARK (BM_ColourEqualiserPair)->ArgNames ({ "rate", "avx2" })->ArgsProduct ({ { 48000, 768000 }, { 0, 1 } });
 
 // The same six stages run one after the other over the whole block, each as its own cascade:
 // what the colour equaliser costs without the interleaving of its state-variable stages.
@@ -167,10 +170,11 @@ BENCHMARK (BM_ColourEqualiserStageByStage);
 
 static void BM_LimiterSideChainEqualiser (benchmark::State& state)
 {
+    const BenchSimdLevel level (state, state.range (1));
     TQR::FilterCascade cascade;
     addLimiterSideChainStages (cascade);
     cascade.prepare ((double) state.range (0), 1);
     runBlocks (state, 1, [&] (float* data, int channel)
                { cascade.process (data, blockSize, channel); });
 }
-BENCHMARK (BM_LimiterSideChainEqualiser)->Arg (48000)->Arg (768000);
+BENCHMARK (BM_LimiterSideChainEqualiser)->ArgNames ({ "rate", "avx2" })->ArgsProduct ({ { 48000, 768000 }, { 0, 1 } });

@@ -1,9 +1,11 @@
 // The oversampler's up and down path on a stereo signal at 48 kHz in 512-sample host blocks, as
 // the processor runs it around the circuit model. Counters: time per host sample (both channels)
 // and how many times faster than real time. The factor-1 path, a plain copy each way, is the
-// baseline.
+// baseline. The second argument chooses the build of the filters' loops: 0 the SSE2 baseline,
+// 1 AVX2.
 
 #include "OverSampler.h"
+#include "SimdBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +41,7 @@ namespace
     void upAndDown (benchmark::State& state)
     {
         const auto factor = (int) state.range (0);
+        const BenchSimdLevel level (state, state.range (1));
 
         TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
         oversampler.prepare (numChannels, factor);
@@ -69,6 +72,7 @@ namespace
     void interpolateOnly (benchmark::State& state)
     {
         const auto factor = (int) state.range (0);
+        const BenchSimdLevel level (state, state.range (1));
 
         TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
         oversampler.prepare (numChannels, factor);
@@ -91,6 +95,7 @@ namespace
     void decimateOnly (benchmark::State& state)
     {
         const auto factor = (int) state.range (0);
+        const BenchSimdLevel level (state, state.range (1));
 
         TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
         oversampler.prepare (numChannels, factor);
@@ -133,6 +138,6 @@ namespace
 }
 
 BENCHMARK (copyBaseline)->Name ("Oversampler/factor1_copy");
-BENCHMARK (upAndDown)->Name ("Oversampler/up_and_down")->ArgName ("factor")->Arg (2)->Arg (4)->Arg (8)->Arg (16);
-BENCHMARK (interpolateOnly)->Name ("Oversampler/interpolate")->ArgName ("factor")->Arg (2)->Arg (4)->Arg (8)->Arg (16);
-BENCHMARK (decimateOnly)->Name ("Oversampler/decimate")->ArgName ("factor")->Arg (2)->Arg (4)->Arg (8)->Arg (16);
+BENCHMARK (upAndDown)->Name ("Oversampler/up_and_down")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } });
+BENCHMARK (interpolateOnly)->Name ("Oversampler/interpolate")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } });
+BENCHMARK (decimateOnly)->Name ("Oversampler/decimate")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } });

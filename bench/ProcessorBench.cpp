@@ -1,9 +1,11 @@
 // Block processing of the whole channel at 48 kHz, stereo, 512-sample blocks, with the factory
 // program "Drums Crush" (compressor and limiter both on), at each oversampling factor. The
 // "realtime" counter is how many times faster than real time one core processes; "baseline" runs
-// the same blocks through a plain gain loop for a machine-independent ratio.
+// the same blocks through a plain gain loop for a machine-independent ratio. The "avx2" argument
+// chooses the build of the core's dispatched loops: 0 the SSE2 baseline, 1 AVX2.
 
 #include "PluginProcessor.h"
+#include "SimdBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +52,7 @@ juce::AudioBuffer<float> makeInput()
 static void processBlock (benchmark::State& state)
 {
     const auto factor = (int) state.range (0);
+    const BenchSimdLevel level (state, state.range (1));
     auto processor = makeProcessor (factor);
     const auto input = makeInput();
     juce::AudioBuffer<float> block (2, blockSize);
@@ -73,7 +76,7 @@ static void processBlock (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
 }
 
-BENCHMARK (processBlock)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Arg (16)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlock)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 2, 4, 8, 16 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
 
 static void baselineGainLoop (benchmark::State& state)
 {

@@ -1,9 +1,11 @@
 // The transformer model on a stereo signal at 48 kHz in 512-sample host blocks, at the host rate
 // and at 16 times it (blocks of 8192 samples at 768 kHz), as the processor runs it after the
 // circuit model. Counters: time per host sample (both channels) and how many times faster than
-// real time. Also the model's vector tanh against a loop of std::tanh on the same arguments.
+// real time. Also the model's vector tanh against a loop of std::tanh on the same arguments. The
+// "avx2" argument chooses the build of the model's loops: 0 the SSE2 baseline, 1 AVX2.
 
 #include "OrvaneK77RTransfo.h"
+#include "SimdBenchSupport.h"
 #include "VectorOps.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +40,7 @@ namespace
     void transformer (benchmark::State& state)
     {
         const auto factor = (int) state.range (0);
+        const BenchSimdLevel level (state, state.range (1));
         const auto rate = hostRate * factor;
         const auto length = blockSize * factor;
 
@@ -82,6 +85,7 @@ namespace
 
     void vectorTanh (benchmark::State& state)
     {
+        const BenchSimdLevel level (state, state.range (0));
         const auto arguments = tanhArguments (tanhRowLength);
         std::vector<double> results (arguments.size());
 
@@ -113,6 +117,6 @@ namespace
     }
 }
 
-BENCHMARK (transformer)->Name ("Transformer/stereo_48k")->ArgName ("factor")->Arg (1)->Arg (16);
-BENCHMARK (vectorTanh)->Name ("Tanh/VectorOps");
+BENCHMARK (transformer)->Name ("Transformer/stereo_48k")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } });
+BENCHMARK (vectorTanh)->Name ("Tanh/VectorOps")->ArgName ("avx2")->Arg (0)->Arg (1);
 BENCHMARK (stdTanh)->Name ("Tanh/std");

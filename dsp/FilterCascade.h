@@ -41,7 +41,7 @@ public:
 
     /** Runs two different channels' blocks in place through every stage, with the same result
         for each, bit for bit, as process() on it alone; the state-variable stages of the two
-        channels run side by side, which costs little more than one channel. */
+        channels run side by side (see SVFilterBase::processChainPair()). */
     void processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples);
 
     /** Deletes every stage. */

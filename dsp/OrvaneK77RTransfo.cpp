@@ -1,86 +1,96 @@
 #include "OrvaneK77RTransfo.h"
 
-#include "VectorOps.h"
+#include "SimdDispatch.h"
+#include "TanhApproximation.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
 
-// Each step of the model (numbered as in the class comment) is one loop over the whole block,
-// on __restrict rows so that g++ vectorises all but the two recurrences. A step that is several
-// element-wise operations does them in one pass, in the model's order for every element: the
-// results are exactly those of one vector routine per operation, with far fewer passes over
-// memory (measured: 20 to 30 % less time than one routine per operation).
+// The steps of the model (numbered as in the class comment) run in four passes over the block:
+// - steps 1 to 3, the two recurrences (integrator and envelope follower) side by side in one
+//   serial loop, so that their latencies overlap;
+// - step 4 and step 5 up to the clamped tanh argument, element-wise;
+// - the rest of step 5 (tanh and the saturated flux), element-wise;
+// - steps 6 and 7, element-wise.
+// The element-wise passes run on __restrict rows so that g++ vectorises them, in the SSE2 or the
+// AVX2 build (see SimdDispatch.h). Every element gets exactly the operations of the model, in its
+// order, so the results are those of one loop per operation.
 namespace
 {
-    // Step 1, the integrator: y[i] = x[i] + leak y[i - 1]. Returns the last y.
-    double integrate (const float* __restrict x, double* __restrict y, double leak, double previous, int n) noexcept
+    struct Coefficients
     {
+        double integratorLeak, fluxScale, envelopeAttack, envelopeDecay, driveScale, floor;
+    };
+
+    // Steps 1 to 3: y[i] = x[i] + leak y[i - 1]; e[i] = decay e[i - 1] + attack (|x[i]| +
+    // |fluxScale y[i]|). Takes the last y and e from state and leaves the new ones there.
+    TQR_ALWAYS_INLINE void integrateAndFollow (const float* __restrict x,
+                                               double* __restrict y,
+                                               double* __restrict e,
+                                               const Coefficients* coefficients,
+                                               OrvaneK77RTransfo::TransfoChannelState* state,
+                                               int n) noexcept
+    {
+        const auto leak = coefficients->integratorLeak;
+        const auto fluxScale = coefficients->fluxScale;
+        const auto attack = coefficients->envelopeAttack;
+        const auto decay = coefficients->envelopeDecay;
+        auto flux = state->flux;
+        auto envelope = state->envelope;
+
+#pragma GCC unroll 4
         for (int i = 0; i < n; ++i)
         {
-            previous = (double) x[i] + leak * previous;
-            y[i] = previous;
+            const auto input = (double) x[i];
+            flux = input + leak * flux;
+            y[i] = flux;
+            envelope = decay * envelope + attack * (std::abs (input) + std::abs (fluxScale * flux));
+            e[i] = envelope;
         }
 
-        return previous;
+        state->flux = flux;
+        state->envelope = envelope;
     }
 
-    // Step 2, with the attack product of step 3 formed over the whole block:
-    // a[i] = attack (|x[i]| + |fluxScale y[i]|).
-    void envelopeInput (const float* __restrict x, const double* __restrict y, double* __restrict a,
-                        double fluxScale, double attack, int n) noexcept
+    // Step 4, h[i] = driveScale / max (e[i], floor), and step 5 up to the tanh: linear[i] =
+    // 1.4 y[i] over e, the tanh argument h[i] y[i] + 0.002, clamped, over y.
+    TQR_ALWAYS_INLINE void driveAndArgument (double* __restrict eThenLinear,
+                                             double* __restrict yThenArgument,
+                                             double* __restrict h,
+                                             const Coefficients* coefficients,
+                                             int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            a[i] = attack * (std::abs ((double) x[i]) + std::abs (fluxScale * y[i]));
-    }
+        const auto driveScale = coefficients->driveScale;
+        const auto floor = coefficients->floor;
 
-    // Step 3, the envelope follower in place: e[i] = decay e[i - 1] + a[i]. Returns the last e.
-    double followEnvelope (double* __restrict e, double decay, double previous, int n) noexcept
-    {
         for (int i = 0; i < n; ++i)
         {
-            previous = decay * previous + e[i];
-            e[i] = previous;
-        }
-
-        return previous;
-    }
-
-    // Step 4: h[i] = driveScale / max (e[i], floor).
-    void drive (const double* __restrict e, double* __restrict h, double driveScale, double floor, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto limited = e[i] < floor ? floor : e[i];
-            h[i] = driveScale / limited;
+            const auto e = eThenLinear[i];
+            const auto drive = driveScale / (e < floor ? floor : e);
+            const auto y = yThenArgument[i];
+            h[i] = drive;
+            eThenLinear[i] = 1.4 * y;
+            yThenArgument[i] = TQR::TanhApproximation::clamp (drive * y + 0.002);
         }
     }
 
-    // Step 5 up to the tanh: linear[i] = 1.4 y[i], then y[i] becomes h[i] y[i] + 0.002.
-    void saturationArgument (double* __restrict y, const double* __restrict h, double* __restrict linear, int n) noexcept
+    // Step 5 from the tanh: p[i] = linear[i] - ((tanh (argument[i]) - 0.002) / h[i]) 0.4, over
+    // linear.
+    TQR_ALWAYS_INLINE void saturate (double* __restrict linearThenP, const double* __restrict argument, const double* __restrict h, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
-        {
-            linear[i] = 1.4 * y[i];
-            y[i] = h[i] * y[i] + 0.002;
-        }
-    }
-
-    // Step 5 after the tanh: p[i] = linear[i] - ((t[i] - 0.002) / h[i]) 0.4, in place over linear.
-    void saturationResult (double* __restrict p, const double* __restrict t, const double* __restrict h, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-            p[i] = p[i] - ((t[i] - 0.002) / h[i]) * 0.4;
+            linearThenP[i] = linearThenP[i] - ((TQR::TanhApproximation::ofClamped (argument[i]) - 0.002) / h[i]) * 0.4;
     }
 
     // Steps 6 and 7 for i >= 1: out[i] = (float) (p[i] - leak p[i - 1]).
-    void differentiate (const double* __restrict p, float* __restrict out, double leak, int n) noexcept
+    TQR_ALWAYS_INLINE void differentiate (const double* __restrict p, float* __restrict out, double leak, int n) noexcept
     {
         for (int i = 1; i < n; ++i)
             out[i] = (float) (p[i] - leak * p[i - 1]);
     }
-}
+} // namespace
 
 void OrvaneK77RTransfo::prepareToPlay (double sampleRate, int numChannels, int maxBlockSize)
 {
@@ -137,32 +147,22 @@ void OrvaneK77RTransfo::processSamples (float* data, int numSamples, int channel
     double* const rowB = rowA + scratchCapacity;
     double* const rowC = rowB + scratchCapacity;
 
-    // x, the input in double precision, is read from the float block by steps 1 and 2 (the
-    // widening is exact).
+    const Coefficients coefficients { state.integratorLeak, fluxScale, envelopeAttack, envelopeDecay, driveScale, envelopeFloor };
 
-    // 1. Integrator, rowB = y.
-    state.flux = integrate (data, rowB, state.integratorLeak, state.flux, n);
+    // 1. to 3. Integrator and envelope follower: rowB = y, rowA = e. x, the input in double
+    //    precision, is read from the float block (the widening is exact).
+    TQR::SimdDispatch::runSerial<integrateAndFollow> ((const float*) data, rowB, rowA, &coefficients, &state, n);
 
-    // 2. Envelope input, rowA = attack d = attack (|x| + |fluxScale y|).
-    envelopeInput (data, rowB, rowA, fluxScale, envelopeAttack, n);
-
-    // 3. Envelope follower, rowA = e.
-    state.envelope = followEnvelope (rowA, envelopeDecay, state.envelope, n);
-
-    // 4. Drive, rowC = h = driveScale / max (e, floor).
-    drive (rowA, rowC, driveScale, envelopeFloor, n);
-
-    // 5. Saturation, rowA = p = 1.4 y - 0.4 (tanh (h y + 0.002) - 0.002) / h, evaluated as
-    //    1.4 y; h y; + 0.002; tanh; - 0.002; / h; x 0.4; subtracted from 1.4 y. The 0.002 shift
-    //    makes silence come out as a tiny constant rather than zeros.
-    saturationArgument (rowB, rowC, rowA, n);
-    TQR::VectorOps::tanh (rowB, n);
-    saturationResult (rowA, rowB, rowC, n);
+    // 4. and 5. Drive and saturation, rowC = h, rowA = p = 1.4 y - 0.4 (tanh (h y + 0.002) -
+    //    0.002) / h, evaluated as 1.4 y; h y; + 0.002; tanh; - 0.002; / h; x 0.4; subtracted
+    //    from 1.4 y. The 0.002 shift makes silence come out as a tiny constant rather than zeros.
+    TQR::SimdDispatch::run<driveAndArgument> (rowA, rowB, rowC, &coefficients, n);
+    TQR::SimdDispatch::run<saturate> (rowA, (const double*) rowB, (const double*) rowC, n);
 
     // 6. and 7. Differentiator, written back over the input as float:
     //    out[i] = p[i] - leak p[i - 1].
     const auto leak = state.differentiatorLeak;
     data[0] = (float) (rowA[0] - leak * state.lastSaturated);
-    differentiate (rowA, data, leak, n);
+    TQR::SimdDispatch::run<differentiate> ((const double*) rowA, data, leak, n);
     state.lastSaturated = rowA[n - 1];
 }

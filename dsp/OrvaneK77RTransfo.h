@@ -24,10 +24,11 @@
     6. differentiator: out[i] = p[i] - differentiatorLeak p[i - 1];
     7. out rounded to float over the input.
 
-    All arithmetic is double precision; each step runs over the whole block before the next
-    (steps 1 and 3 are plain recurrences, the others vectorised loops, tanh from
-    TQR::VectorOps). Work memory is allocated by prepareToPlay() for the longest block expected
-    and only grows when a longer block arrives.
+    All arithmetic is double precision, in the order given; tanh is TQR::VectorOps::tanh's
+    approximation (TQR::TanhApproximation). The block runs in four passes: the two recurrences
+    (steps 1 to 3) in one serial loop, then steps 4 and 5 and steps 6 and 7 in vectorised loops.
+    Work memory is allocated by prepareToPlay() for the longest block expected and only grows
+    when a longer block arrives.
 */
 class OrvaneK77RTransfo
 {

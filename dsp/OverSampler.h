@@ -21,14 +21,22 @@ namespace TQR
     - decimate(): the oversampled signal is filtered with the N taps and every F-th output is
       kept, starting with the first; only the kept outputs are computed.
 
+    The sums run in fixed partial sums, so that their rounding does not depend on the vector
+    width that computes them (the SSE2 and AVX2 builds of the loops agree bit for bit): each
+    interpolator output in four interleaved lanes, added as (l0 + l2) + (l1 + l3); each
+    decimator output in sixteen, where a last group of fewer than sixteen taps adds in four-lane
+    steps into lanes 0 to 3, folded 8 into 0, 4 into 0, then (l0 + l2) + (l1 + l3).
+
     Each filter delays by (N - 1) / 2 oversampled samples and the stuffing position adds one,
     so up and back down delays by exactly N oversampled samples = 52 host samples at every
     factor, with unity gain at DC.
 
-    Both filters keep their memory from block to block in a linear history buffer that is
-    followed by the next stretch of input, so every dot product reads one contiguous run of
-    samples. Blocks of any length are worked through in stretches of at most maxChunkSamples
-    host samples, so all memory is allocated once, in the constructor; processing never
+    Both filters keep their memory from block to block in a linear history buffer, so that
+    every dot product reads one contiguous run of samples: the interpolator's is followed by
+    the next stretch of its (scaled) input, blocks of any length being worked through in
+    stretches of at most maxChunkSamples host samples; the decimator's by the first inputs of
+    the block, as far as its first outputs reach back into the memory, the later outputs
+    reading the block itself. All memory is allocated once, in the constructor; processing never
     allocates, locks or makes a system call.
 */
 class MultiRateFIRIPPResamplerChannel
@@ -72,11 +80,10 @@ public:
     static std::vector<double> designLowPass (int numTaps, double cutoff);
 
 private:
-    // Longest stretch of host samples one pass through a history buffer handles.
+    // Longest stretch of host samples one pass through the interpolator's history handles.
     static constexpr int maxChunkSamples = 256;
 
     void interpolateChunk (const float* source, float* destination, int numSamples) noexcept;
-    void decimateChunk (const float* source, float* destination, int numSamples) noexcept;
 
     int factor;
     int numTaps;
@@ -88,6 +95,9 @@ private:
     // at m (at m - 1 for phase 0).
     std::vector<float> upPhaseTaps;
 
+    // The same taps grouped for computing the phases two by two (see the constructor).
+    std::vector<float> upPairTaps;
+
     // The last tapsPerPhase host samples times the factor, then room for one stretch.
     std::vector<float> upHistory;
 
@@ -95,7 +105,7 @@ private:
     // order the dot product needs).
     std::vector<float> downTaps;
 
-    // The last numTaps - 1 oversampled samples, then room for one stretch.
+    // The last numTaps - 1 oversampled samples, then room for as many inputs.
     std::vector<float> downHistory;
 };
 

@@ -1,10 +1,9 @@
 #include "SVFilter.h"
 
-#include <cmath>
+#include "SimdDispatch.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cmath>
+#include <cstring>
 
 namespace TQR
 {
@@ -139,9 +138,10 @@ namespace
     // Runs a block through numStages stages in a row, sample by sample: each stage's output is
     // rounded to float and fed to the next, exactly as running the stages one block after the
     // other would, but the stages' feedback loops overlap in the processor instead of each
-    // waiting for the whole block of the one before.
-    template <int numStages>
-    void processChainOf (SVFilterState* const* states, float* data, int numSamples) noexcept
+    // waiting for the whole block of the one before. With unitInputShare every stage's m0 is 1,
+    // and m0 x is x itself (exactly: a product by 1 is its operand).
+    template <int numStages, bool unitInputShare>
+    TQR_ALWAYS_INLINE void processChainOf (SVFilterState* const* states, float* data, int numSamples) noexcept
     {
         double a1[numStages], a2[numStages], a3[numStages];
         double m0[numStages], m1[numStages], m2[numStages];
@@ -159,6 +159,7 @@ namespace
             ic2eq[s] = states[s]->ic2eq;
         }
 
+#pragma GCC unroll 2
         for (int i = 0; i < numSamples; ++i)
         {
             auto sample = data[i];
@@ -171,7 +172,10 @@ namespace
                 const auto low = ic2eq[s] + a2[s] * ic1eq[s] + a3[s] * u;
                 ic1eq[s] = 2.0 * band - ic1eq[s];
                 ic2eq[s] = 2.0 * low - ic2eq[s];
-                sample = (float) ((m1[s] * band + m0[s] * x) + m2[s] * low);
+                if constexpr (unitInputShare)
+                    sample = (float) ((m1[s] * band + x) + m2[s] * low);
+                else
+                    sample = (float) ((m1[s] * band + m0[s] * x) + m2[s] * low);
             }
 
             data[i] = sample;
@@ -186,71 +190,288 @@ namespace
         }
     }
 
-#if defined(__SSE2__)
-    // processChainOf for two channels of the same stages at once, one channel in each lane of a
-    // pair of doubles. Each lane performs exactly the scalar operations of processChainOf in the
-    // same order, and SSE2's packed arithmetic and conversions round every lane as the scalar
-    // instructions do, so each channel comes out bit for bit as processChainOf gives it.
-    template <int numStages>
-    void processChainPairOf (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
+    // Whether every stage of a run passes its input with weight 1 (high-pass, peak, bell and
+    // low shelf).
+    bool unitInputShares (SVFilterState* const* states, int numStates) noexcept
     {
-        __m128d a1[numStages], a2[numStages], a3[numStages];
-        __m128d m0[numStages], m1[numStages], m2[numStages];
-        __m128d ic1eq[numStages], ic2eq[numStages];
+        for (int s = 0; s < numStates; ++s)
+            if (states[s]->m0 != 1.0)
+                return false;
 
-        for (int s = 0; s < numStages; ++s)
+        return true;
+    }
+
+    template <int numStages>
+    void processChainRun (SVFilterState* const* states, float* data, int numSamples) noexcept
+    {
+        if (unitInputShares (states, numStages))
+            SimdDispatch::run<processChainOf<numStages, true>> (states, data, numSamples);
+        else
+            SimdDispatch::run<processChainOf<numStages, false>> (states, data, numSamples);
+    }
+
+    //==============================================================================
+    // Two channels through the same numStages stages, software-pipelined: in each step stage k
+    // works on sample i - k, so that the stages no longer wait for each other within a sample and
+    // all of them run side by side in the lanes of vector registers of width doubles, one lane
+    // per stage and channel (stage s, channel c in lane 2 s + c of the run, width / 2 stages per
+    // register). Each stage's output is rounded to float, as in processChainOf(), and moves on to
+    // the next stage's lanes for the following step. The first and last numStages - 1 steps of a
+    // block keep the states of stages that have no sample in them.
+    //
+    // Each lane performs exactly the operations of processChainOf() in the same order, and the
+    // vector instructions round every lane as the scalar ones do, so each channel comes out bit
+    // for bit as processChainOf() gives it. Built with width 2 for SSE2 and 4 for AVX2;
+    // unitInputShare as in processChainOf().
+    using Double2 = double __attribute__ ((vector_size (16)));
+    using Double4 = double __attribute__ ((vector_size (32)));
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    template <int width>
+    struct LaneTypes;
+
+    template <>
+    struct LaneTypes<2>
+    {
+        using Doubles = Double2;
+        using Mask = long long __attribute__ ((vector_size (16)));
+    };
+
+    template <>
+    struct LaneTypes<4>
+    {
+        using Doubles = Double4;
+        using Mask = long long __attribute__ ((vector_size (32)));
+    };
+
+    // Conversions between a register of doubles and the floats of its lanes (the first two of
+    // four for width 2). Written so that g++ makes each one instruction: the widening element by
+    // element, the narrowing of two with SSE2's own conversion (which the generic one would
+    // follow with a needless clearing of the upper half).
+    TQR_ALWAYS_INLINE void widen (Double2& d, const Float4& f) noexcept { d = Double2 { f[0], f[1] }; }
+    TQR_ALWAYS_INLINE void widen (Double4& d, const Float4& f) noexcept { d = Double4 { f[0], f[1], f[2], f[3] }; }
+    TQR_ALWAYS_INLINE Float4 narrow (const Double2& d) noexcept
+    {
+#if defined(__SSE2__)
+        return __builtin_ia32_cvtpd2ps (d);
+#else
+        return Float4 { (float) d[0], (float) d[1], 0.0f, 0.0f };
+#endif
+    }
+    TQR_ALWAYS_INLINE Float4 narrow (const Double4& d) noexcept { return __builtin_convertvector(d, Float4); }
+
+    template <int width, int numStages, bool unitInputShare>
+    struct PipelinedPair
+    {
+        using Doubles = typename LaneTypes<width>::Doubles;
+        using Floats = Float4;
+        using Mask = typename LaneTypes<width>::Mask;
+
+        static constexpr int stagesPerRegister = width / 2;
+        static constexpr int numRegisters = (numStages + stagesPerRegister - 1) / stagesPerRegister;
+
+        // Per register: coefficients, states, the stage number of each lane, and the rounded
+        // inputs of the next step.
+        Doubles a1[numRegisters], a2[numRegisters], a3[numRegisters];
+        Doubles m0[numRegisters], m1[numRegisters], m2[numRegisters];
+        Doubles ic1eq[numRegisters], ic2eq[numRegisters];
+        Doubles stageOfLane[numRegisters];
+        Floats inputs[numRegisters];
+
+        // Lane 2 s + c of the run holds stage s of channel c; lanes past the last stage run on
+        // zero coefficients, and nothing reads them.
+        static TQR_ALWAYS_INLINE void gather (double SVFilterState::*member, Doubles* registers, SVFilterState* const* first, SVFilterState* const* second) noexcept
         {
-            a1[s] = _mm_setr_pd (first[s]->a1, second[s]->a1);
-            a2[s] = _mm_setr_pd (first[s]->a2, second[s]->a2);
-            a3[s] = _mm_setr_pd (first[s]->a3, second[s]->a3);
-            m0[s] = _mm_setr_pd (first[s]->m0, second[s]->m0);
-            m1[s] = _mm_setr_pd (first[s]->m1, second[s]->m1);
-            m2[s] = _mm_setr_pd (first[s]->m2, second[s]->m2);
-            ic1eq[s] = _mm_setr_pd (first[s]->ic1eq, second[s]->ic1eq);
-            ic2eq[s] = _mm_setr_pd (first[s]->ic2eq, second[s]->ic2eq);
-        }
+            double lanes[numRegisters * width] = {};
 
-        const auto two = _mm_set1_pd (2.0);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // Both channels' samples in the two low float lanes.
-            auto samples = _mm_unpacklo_ps (_mm_load_ss (firstData + i), _mm_load_ss (secondData + i));
-
-            for (int s = 0; s < numStages; ++s)
+            for (int stage = 0; stage < numStages; ++stage)
             {
-                const auto x = _mm_cvtps_pd (samples);
-                const auto u = _mm_sub_pd (x, ic2eq[s]);
-                const auto band = _mm_add_pd (_mm_mul_pd (a1[s], ic1eq[s]), _mm_mul_pd (a2[s], u));
-                const auto low = _mm_add_pd (_mm_add_pd (ic2eq[s], _mm_mul_pd (a2[s], ic1eq[s])), _mm_mul_pd (a3[s], u));
-                ic1eq[s] = _mm_sub_pd (_mm_mul_pd (two, band), ic1eq[s]);
-                ic2eq[s] = _mm_sub_pd (_mm_mul_pd (two, low), ic2eq[s]);
-                const auto output = _mm_add_pd (_mm_add_pd (_mm_mul_pd (m1[s], band), _mm_mul_pd (m0[s], x)), _mm_mul_pd (m2[s], low));
-                samples = _mm_cvtpd_ps (output);
+                lanes[2 * stage] = first[stage]->*member;
+                lanes[2 * stage + 1] = second[stage]->*member;
             }
 
-            _mm_store_ss (firstData + i, samples);
-            _mm_store_ss (secondData + i, _mm_shuffle_ps (samples, samples, _MM_SHUFFLE (1, 1, 1, 1)));
+            std::memcpy (registers, lanes, sizeof (lanes));
         }
 
-        for (int s = 0; s < numStages; ++s)
+        // One step of every stage, keeping the states of lanes outside activeMask when masked.
+        template <bool masked>
+        TQR_ALWAYS_INLINE void step (Floats outputs[numRegisters], const Mask* activeMasks) noexcept
         {
-            double lanes[2];
+            for (int r = 0; r < numRegisters; ++r)
+            {
+                Doubles x;
+                widen (x, inputs[r]);
+                const auto u = x - ic2eq[r];
+                const auto band = a1[r] * ic1eq[r] + a2[r] * u;
+                const auto low = ic2eq[r] + a2[r] * ic1eq[r] + a3[r] * u;
+                const auto newIc1eq = 2.0 * band - ic1eq[r];
+                const auto newIc2eq = 2.0 * low - ic2eq[r];
 
-            _mm_storeu_pd (lanes, ic1eq[s]);
-            flushTinyState (lanes[0]);
-            flushTinyState (lanes[1]);
-            first[s]->ic1eq = lanes[0];
-            second[s]->ic1eq = lanes[1];
+                if constexpr (masked)
+                {
+                    ic1eq[r] = activeMasks[r] ? newIc1eq : ic1eq[r];
+                    ic2eq[r] = activeMasks[r] ? newIc2eq : ic2eq[r];
+                }
+                else
+                {
+                    ic1eq[r] = newIc1eq;
+                    ic2eq[r] = newIc2eq;
+                }
 
-            _mm_storeu_pd (lanes, ic2eq[s]);
-            flushTinyState (lanes[0]);
-            flushTinyState (lanes[1]);
-            first[s]->ic2eq = lanes[0];
-            second[s]->ic2eq = lanes[1];
+                if constexpr (unitInputShare)
+                    outputs[r] = narrow ((m1[r] * band + x) + m2[r] * low);
+                else
+                    outputs[r] = narrow ((m1[r] * band + m0[r] * x) + m2[r] * low);
+            }
+        }
+
+        // Every stage's output becomes the next stage's input; the first stage takes the two
+        // channels' next samples.
+        TQR_ALWAYS_INLINE void shift (const Floats outputs[numRegisters], float first, float second) noexcept
+        {
+            const Floats fresh { first, second, 0.0f, 0.0f };
+
+            if constexpr (width == 2)
+            {
+                for (int r = numRegisters - 1; r > 0; --r)
+                    inputs[r] = outputs[r - 1];
+
+                inputs[0] = fresh;
+            }
+            else
+            {
+                for (int r = numRegisters - 1; r > 0; --r)
+                    inputs[r] = __builtin_shufflevector (outputs[r - 1], outputs[r], 2, 3, 4, 5);
+
+                inputs[0] = __builtin_shufflevector (fresh, outputs[0], 0, 1, 4, 5);
+            }
+        }
+
+        // The lanes of the last stage.
+        TQR_ALWAYS_INLINE void lastStageOutput (const Floats outputs[numRegisters], float* first, float* second) const noexcept
+        {
+            constexpr int lane = ((numStages - 1) % stagesPerRegister) * 2;
+            *first = outputs[numRegisters - 1][lane];
+            *second = outputs[numRegisters - 1][lane + 1];
+        }
+    };
+
+    // Needs numSamples >= 1.
+    template <int width, int numStages, bool unitInputShare>
+    TQR_ALWAYS_INLINE void processPairOf (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
+    {
+        using Pipeline = PipelinedPair<width, numStages, unitInputShare>;
+        using Floats = typename Pipeline::Floats;
+        using Mask = typename Pipeline::Mask;
+        constexpr int numRegisters = Pipeline::numRegisters;
+
+        Pipeline p;
+
+        p.gather (&SVFilterState::a1, p.a1, first, second);
+        p.gather (&SVFilterState::a2, p.a2, first, second);
+        p.gather (&SVFilterState::a3, p.a3, first, second);
+        p.gather (&SVFilterState::m0, p.m0, first, second);
+        p.gather (&SVFilterState::m1, p.m1, first, second);
+        p.gather (&SVFilterState::m2, p.m2, first, second);
+        p.gather (&SVFilterState::ic1eq, p.ic1eq, first, second);
+        p.gather (&SVFilterState::ic2eq, p.ic2eq, first, second);
+
+        {
+            double stages[numRegisters * width];
+
+            for (int lane = 0; lane < numRegisters * width; ++lane)
+                stages[lane] = (double) (lane / 2);
+
+            std::memcpy (p.stageOfLane, stages, sizeof (stages));
+        }
+
+        for (int r = 0; r < numRegisters; ++r)
+            p.inputs[r] = Floats {};
+
+        p.inputs[0][0] = firstData[0];
+        p.inputs[0][1] = secondData[0];
+
+        // Step t: stage k works on sample t - k, when that is a sample of the block.
+        const auto numSteps = numSamples + numStages - 1;
+        Floats outputs[numRegisters];
+
+        const auto maskedStep = [&] (int t)
+        {
+            Mask active[numRegisters];
+
+            for (int r = 0; r < numRegisters; ++r)
+            {
+                const auto sample = (double) t - p.stageOfLane[r];
+                active[r] = (sample >= 0.0) & (sample < (double) numSamples);
+            }
+
+            p.template step<true> (outputs, active);
+        };
+
+        const auto finishStep = [&] (int t)
+        {
+            const auto last = t - (numStages - 1);
+
+            if (last >= 0)
+                p.lastStageOutput (outputs, firstData + last, secondData + last);
+
+            const auto next = t + 1 < numSamples ? t + 1 : numSamples - 1;
+            p.shift (outputs, firstData[next], secondData[next]);
+        };
+
+        int t = 0;
+
+        for (; t < numStages - 1 && t < numSteps; ++t)
+        {
+            maskedStep (t);
+            finishStep (t);
+        }
+
+        // The steady steps: every stage has a sample, and the next input is in the block.
+        for (; t < numSamples - 1; ++t)
+        {
+            p.template step<false> (outputs, nullptr);
+            p.lastStageOutput (outputs, firstData + (t - (numStages - 1)), secondData + (t - (numStages - 1)));
+            p.shift (outputs, firstData[t + 1], secondData[t + 1]);
+        }
+
+        for (; t < numSamples; ++t)
+        {
+            p.template step<false> (outputs, nullptr);
+            finishStep (t);
+        }
+
+        for (; t < numSteps; ++t)
+        {
+            maskedStep (t);
+            finishStep (t);
+        }
+
+        double ic1eq[numRegisters * width], ic2eq[numRegisters * width];
+        std::memcpy (ic1eq, p.ic1eq, sizeof (ic1eq));
+        std::memcpy (ic2eq, p.ic2eq, sizeof (ic2eq));
+
+        for (int stage = 0; stage < numStages; ++stage)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                auto* state = (channel == 0 ? first : second)[stage];
+                flushTinyState (ic1eq[2 * stage + channel]);
+                flushTinyState (ic2eq[2 * stage + channel]);
+                state->ic1eq = ic1eq[2 * stage + channel];
+                state->ic2eq = ic2eq[2 * stage + channel];
+            }
         }
     }
-#endif
+
+    template <int numStages>
+    void processPairRun (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
+    {
+        if (unitInputShares (first, numStages) && unitInputShares (second, numStages))
+            SimdDispatch::run<processPairOf<2, numStages, true>, processPairOf<4, numStages, true>> (first, second, firstData, secondData, numSamples);
+        else
+            SimdDispatch::run<processPairOf<2, numStages, false>, processPairOf<4, numStages, false>> (first, second, firstData, secondData, numSamples);
+    }
 } // namespace
 
 void SVFilterBase::processBlock (SVFilterState& state, float* data, int numSamples) noexcept
@@ -283,16 +504,16 @@ void SVFilterBase::processChain (SVFilterState* const* states, int numStates, fl
         switch (run)
         {
             case 1:
-                processChainOf<1> (states, data, numSamples);
+                processChainRun<1> (states, data, numSamples);
                 break;
             case 2:
-                processChainOf<2> (states, data, numSamples);
+                processChainRun<2> (states, data, numSamples);
                 break;
             case 3:
-                processChainOf<3> (states, data, numSamples);
+                processChainRun<3> (states, data, numSamples);
                 break;
             default:
-                processChainOf<4> (states, data, numSamples);
+                processChainRun<4> (states, data, numSamples);
                 break;
         }
 
@@ -308,13 +529,14 @@ void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
                                      float* secondData,
                                      int numSamples) noexcept
 {
-#if defined(__SSE2__)
-    bool sameDesigns = true;
+    // Side by side where every position has the same design in both chains. (An empty block
+    // only tidies the states, which processChain() does.)
+    bool sideBySide = numSamples >= 1;
 
     for (int s = 0; s < numStates; ++s)
-        sameDesigns = sameDesigns && firstStates[s]->type == secondStates[s]->type;
+        sideBySide = sideBySide && firstStates[s]->type == secondStates[s]->type;
 
-    if (sameDesigns)
+    if (sideBySide)
     {
         while (numStates > 0)
         {
@@ -340,16 +562,16 @@ void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
             switch (run)
             {
                 case 1:
-                    processChainPairOf<1> (firstStates, secondStates, firstData, secondData, numSamples);
+                    processPairRun<1> (firstStates, secondStates, firstData, secondData, numSamples);
                     break;
                 case 2:
-                    processChainPairOf<2> (firstStates, secondStates, firstData, secondData, numSamples);
+                    processPairRun<2> (firstStates, secondStates, firstData, secondData, numSamples);
                     break;
                 case 3:
-                    processChainPairOf<3> (firstStates, secondStates, firstData, secondData, numSamples);
+                    processPairRun<3> (firstStates, secondStates, firstData, secondData, numSamples);
                     break;
                 default:
-                    processChainPairOf<4> (firstStates, secondStates, firstData, secondData, numSamples);
+                    processPairRun<4> (firstStates, secondStates, firstData, secondData, numSamples);
                     break;
             }
 
@@ -360,7 +582,6 @@ void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
 
         return;
     }
-#endif
 
     processChain (firstStates, numStates, firstData, numSamples);
     processChain (secondStates, numStates, secondData, numSamples);

@@ -78,10 +78,11 @@ public:
 
     /** Runs two channels' blocks through the same chain of stages (states[s] of each channel
         belonging to the same stage), each in place. The result for each channel is the same,
-        bit for bit, as processChain() on it; the two channels run side by side in the two
-        lanes of the processor's double-precision vector registers, which nearly halves the
-        cost of a stereo pair. Chains whose designs differ at some position are run one after
-        the other. */
+        bit for bit, as processChain() on it. The stages are software-pipelined (stage k works
+        on sample i - k while stage k + 1 works on sample i - k - 1), so that every stage of both
+        channels runs side by side in the lanes of the processor's double-precision vector
+        registers: two lanes under SSE2, four under AVX2. Chains whose designs differ at some
+        position are run one after the other. */
     static void processChainPair (SVFilterState* const* firstStates,
                                   SVFilterState* const* secondStates,
                                   int numStates,

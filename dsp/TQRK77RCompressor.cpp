@@ -1,5 +1,6 @@
 #include "TQRK77RCompressor.h"
 
+#include "SimdDispatch.h"
 #include "VectorOps.h"
 
 #include <algorithm>
@@ -54,15 +55,85 @@ void flushTiny (double& value) noexcept
 
 struct TQRK77RCompressor::Rows
 {
-    float* equalised; // numChannels rows, one per main channel
-    int stride;
     float* compressorSideChain;
     float* limiterSideChain;
     float* drive;
     float* mix;
-
-    float* channel (int c) const noexcept { return equalised + (size_t) c * (size_t) stride; }
 };
+
+namespace
+{
+// Rows of the block: the mean of one or two rows as the model forms it (0, plus each row in
+// turn, times the scale, all in single precision), and the mix of the equalised signal with the
+// gain element's output.
+TQR_ALWAYS_INLINE void meanOfOne (float* __restrict dest, const float* __restrict a, float scale, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        dest[i] = (0.0f + a[i]) * scale;
+}
+
+TQR_ALWAYS_INLINE void meanOfTwo (float* __restrict dest, const float* __restrict a, const float* __restrict b, float scale, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        dest[i] = ((0.0f + a[i]) + b[i]) * scale;
+}
+
+// dest = (0 + rows[0] + rows[1] + ...) scale.
+void meanOfRows (float* dest, float* const* rows, int numRows, float scale, int n) noexcept
+{
+    if (numRows == 1)
+    {
+        TQR::SimdDispatch::run<meanOfOne> (dest, (const float*) rows[0], scale, n);
+    }
+    else if (numRows == 2)
+    {
+        TQR::SimdDispatch::run<meanOfTwo> (dest, (const float*) rows[0], (const float*) rows[1], scale, n);
+    }
+    else
+    {
+        TQR::VectorOps::clear (dest, n);
+
+        for (int r = 0; r < numRows; ++r)
+            TQR::VectorOps::add (dest, rows[r], n);
+
+        TQR::VectorOps::multiply (dest, scale, n);
+    }
+}
+
+// x = (1 - m) x + ((F (g x)) makeUp) m over a block, in double, rounded to float: the equalised
+// dry signal, in place, mixed with the gain element's output after drive and make-up.
+TQR_ALWAYS_INLINE void mixRamping (float* equalised, const float* __restrict gains, const float* __restrict drives, const float* __restrict mixes, double makeUp, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = (double) equalised[i];
+        const double mix = (double) mixes[i];
+        equalised[i] = (float) ((1.0 - mix) * x + (((double) drives[i] * ((double) gains[i] * x)) * makeUp) * mix);
+    }
+}
+
+// The same with drive and mix standing still over the block.
+TQR_ALWAYS_INLINE void mixSteady (float* equalised, const float* __restrict gains, double drive, double mix, double makeUp, int n) noexcept
+{
+    const double dry = 1.0 - mix;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = (double) equalised[i];
+        equalised[i] = (float) (dry * x + ((drive * ((double) gains[i] * x)) * makeUp) * mix);
+    }
+}
+
+// A gain meter over a block of gains; returns its new value.
+TQR_ALWAYS_INLINE double smoothGains (double value, double inCoef, double keepCoef, const float* gains, int n) noexcept
+{
+#pragma GCC unroll 4
+    for (int i = 0; i < n; ++i)
+        value = inCoef * (double) gains[i] + keepCoef * value;
+
+    return value;
+}
+} // namespace
 
 int TQRK77RCompressor::defaultMaxBlockSize (double rate) noexcept
 {
@@ -171,7 +242,7 @@ void TQRK77RCompressor::reserveBlock (int maxBlockSize)
 {
     // Rows start on 64-byte boundaries relative to the first one.
     const auto stride = maxBlockSize < std::numeric_limits<int>::max() - 15 ? (maxBlockSize + 15) & ~15 : maxBlockSize;
-    const auto size = (size_t) (numChannels + 4) * (size_t) stride;
+    const auto size = (size_t) 4 * (size_t) stride;
 
     if (size > workSpace.size())
         workSpace.resize (size);
@@ -267,35 +338,21 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
 
     // The compressor's side chain: the external channels at the calibrated level, or the mean
     // of the main channels as they arrive.
-    TQR::VectorOps::clear (compressorSideChain, n);
-
     if (numExternal >= 1)
-    {
-        for (int e = 0; e < numExternal; ++e)
-            TQR::VectorOps::add (compressorSideChain, channels[numMain + e], n);
-
-        TQR::VectorOps::multiply (compressorSideChain, (float) (calibrationGain / (double) numExternal), n);
-    }
+        meanOfRows (compressorSideChain, channels + numMain, numExternal, (float) (calibrationGain / (double) numExternal), n);
     else
-    {
-        for (int c = 0; c < numMain; ++c)
-            TQR::VectorOps::add (compressorSideChain, channels[c], n);
-
-        TQR::VectorOps::multiply (compressorSideChain, (float) (1.0 / (double) numMain), n);
-    }
-
-    for (int c = 0; c < numMain; ++c)
-        TQR::VectorOps::copy (rows.channel (c), channels[c], n);
+        meanOfRows (compressorSideChain, channels, numMain, (float) (1.0 / (double) numMain), n);
 
     // With an external side chain the limiter's is the same sum as the compressor's (a copy
     // gives the same values), equalised on the colour equaliser's extra channel.
     if (numExternal >= 1)
         TQR::VectorOps::copy (limiterSideChain, compressorSideChain, n);
 
-    // The colour equaliser over the main channels (and that extra channel), two at a time.
+    // The colour equaliser over the main channels, in place (the raw input is not needed any
+    // more), and that extra channel, two at a time.
     const int numEqualised = numExternal >= 1 ? numMain + 1 : numMain;
     const auto equalisedRow = [&] (int c)
-    { return c < numMain ? rows.channel (c) : limiterSideChain; };
+    { return c < numMain ? channels[c] : limiterSideChain; };
 
     for (int c = 0; c < numEqualised; c += 2)
     {
@@ -307,14 +364,7 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
 
     // Without one, the limiter's side chain is the mean of the equalised main channels.
     if (numExternal < 1)
-    {
-        TQR::VectorOps::clear (limiterSideChain, n);
-
-        for (int c = 0; c < numMain; ++c)
-            TQR::VectorOps::add (limiterSideChain, rows.channel (c), n);
-
-        TQR::VectorOps::multiply (limiterSideChain, (float) (1.0 / (double) numMain), n);
-    }
+        meanOfRows (limiterSideChain, channels, numMain, (float) (1.0 / (double) numMain), n);
 
     limiterSideChainEQ.process (limiterSideChain, n, 0);
 
@@ -342,13 +392,7 @@ void TQRK77RCompressor::processSamples (float** channels, int numSamples, int nu
 
     auto* const base = workSpace.data();
     const auto stride = (size_t) rowStride;
-    const auto firstSideRow = (size_t) numChannels * stride;
-    const Rows rows { base,
-                      rowStride,
-                      base + firstSideRow,
-                      base + firstSideRow + stride,
-                      base + firstSideRow + 2 * stride,
-                      base + firstSideRow + 3 * stride };
+    const Rows rows { base, base + stride, base + 2 * stride, base + 3 * stride };
 
     // Both ramps standing still means constant drive and mix rows.
     const bool rampsStill = driveRamp.remaining == 0 && mixRamp.remaining == 0;
@@ -387,24 +431,17 @@ struct DetectorCircuit
 
     double v0, compAttack, compRelease, limAttack, limRelease, leak, preCharge, preDischarge;
     double compTrack, limTrack, threshold, limitLevel;
-    bool compAuto, limAuto;
 
     const RatioTable* ratio;
     const float* ratioEntries;
     float ratioFirst, ratioMinInput, ratioScale, ratioLastPosition;
     const float* bridgeEntries;
 
+    // The target of a table position at or above 1 (below 1 it is the first entry, the curve's
+    // low plateau, which step() takes care of).
     template <bool exact>
-    bool ratioTarget (float y, double& target) const noexcept
+    bool ratioTargetAbovePlateau (float position, double& target) const noexcept
     {
-        const float position = (y - ratioMinInput) * ratioScale;
-
-        if (! (position >= 1.0f))
-        {
-            target = (double) ratioFirst;
-            return true;
-        }
-
         if (position < ratioLastPosition)
         {
             const int index = (int) position;
@@ -441,14 +478,21 @@ struct DetectorCircuit
         return true;
     }
 
-    template <bool compressorActive, bool limiterActive, bool exact>
+    template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto, bool exact>
     bool step (State& state, double a, double b, double drive) const noexcept
     {
-        const double s1 = state.s1;
-        const double s2 = state.s2;
-        const double s3 = state.s3;
-        const double s4 = state.s4;
-        const double s5 = state.s5;
+        return step<compressorActive, limiterActive, compAuto, limAuto, exact> (state.s1, state.s2, state.s3, state.s4, state.s5, state.gain, a, b, drive);
+    }
+
+    // The same on the state's variables one by one (s1 ... s5 and the gain), in and out.
+    template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto, bool exact>
+    bool step (double& s1Io, double& s2Io, double& s3Io, double& s4Io, double& s5Io, double& gainIo, double a, double b, double drive) const noexcept
+    {
+        const double s1 = s1Io;
+        const double s2 = s2Io;
+        const double s3 = s3Io;
+        const double s4 = s4Io;
+        const double s5 = s5Io;
 
         // The gain of the sample's starting voltages: what every pass gives in which neither
         // capacitor charges, and the gain itself with both detectors off.
@@ -462,9 +506,14 @@ struct DetectorCircuit
         double s5Charged = s5;
         double gain = uncharged;
 
+        // Below the second entry of the ratio curve (its low plateau) the target does not depend
+        // on the gain, nor does whether the hold capacitor charges toward it.
+        const double plateauTarget = (double) ratioFirst;
+        const bool plateauCharges = plateauTarget > s1;
+
         if constexpr (compressorActive || limiterActive)
         {
-            gain = state.gain;
+            gain = gainIo;
 
             for (int pass = 1;; ++pass)
             {
@@ -474,7 +523,8 @@ struct DetectorCircuit
                 {
                     const double v = std::min (preDetectorRail, ((drive * (b * gain)) * limitLevel - preDetectorOffset) * preDetectorGain);
                     s5Charged = s5 + (v - s5) * preCharge;
-                    const double w = std::max (0.0, s5Charged - diodeDrop);
+                    const double aboveDrop = s5Charged - diodeDrop;
+                    const double w = aboveDrop > 0.0 ? aboveDrop : 0.0; // max (0, s5 - drop), NaN giving 0
                     const bool limiterCharges = w > s3;
                     s3Charged = limiterCharges ? s3 + (w - s3) * limAttack : s3;
                     charged = limiterCharges;
@@ -482,12 +532,19 @@ struct DetectorCircuit
 
                 if constexpr (compressorActive)
                 {
-                    double t;
+                    const float y = (float) ((a * gain) * threshold);
+                    const float position = (y - ratioMinInput) * ratioScale;
+                    double t = plateauTarget;
+                    bool compressorCharges = plateauCharges;
 
-                    if (! ratioTarget<exact> ((float) ((a * gain) * threshold), t))
-                        return false;
+                    if (position >= 1.0f)
+                    {
+                        if (! ratioTargetAbovePlateau<exact> (position, t))
+                            return false;
 
-                    const bool compressorCharges = t > s1;
+                        compressorCharges = t > s1;
+                    }
+
                     s1Charged = compressorCharges ? s1 + (t - s1) * compAttack : s1;
                     charged = charged || compressorCharges;
                 }
@@ -505,33 +562,83 @@ struct DetectorCircuit
             }
         }
 
-        if (limAuto)
+        if constexpr (limAuto)
         {
-            state.s3 = s3Charged + ((s4 + v0) - s3) * limRelease;
-            state.s4 = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
+            s3Io = s3Charged + ((s4 + v0) - s3) * limRelease;
+            s4Io = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
         }
         else
         {
-            state.s3 = s3Charged + (v0 - s3) * limRelease;
-            state.s4 = s4 - s4 * leak;
+            s3Io = s3Charged + (v0 - s3) * limRelease;
+            s4Io = s4 - s4 * leak;
         }
 
-        if (compAuto)
+        if constexpr (compAuto)
         {
-            state.s1 = s1Charged + ((s2 + v0) - s1) * compRelease;
-            state.s2 = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
+            s1Io = s1Charged + ((s2 + v0) - s1) * compRelease;
+            s2Io = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
         }
         else
         {
-            state.s1 = s1Charged + (v0 - s1) * compRelease;
-            state.s2 = s2 - s2 * leak;
+            s1Io = s1Charged + (v0 - s1) * compRelease;
+            s2Io = s2 - s2 * leak;
         }
 
-        state.s5 = s5Charged - s5 * preDischarge;
-        state.gain = gain;
+        s5Io = s5Charged - s5 * preDischarge;
+        gainIo = gain;
         return true;
     }
 };
+
+// The samples the fast variant gives up on (a look-up outside its table), run by the exact
+// variant out of line. Everything goes by value, so that the common path can keep the circuit's
+// constants and state in registers: nothing it holds is reachable from here.
+template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto>
+[[gnu::noinline, gnu::cold]] DetectorCircuit::State exactStep (DetectorCircuit circuit, DetectorCircuit::State state, double a, double b, double drive) noexcept
+{
+    circuit.step<compressorActive, limiterActive, compAuto, limAuto, true> (state, a, b, drive);
+    return state;
+}
+
+// The gain solve over a block (see solveGains()), built for SSE2 and for AVX2: the scalar
+// arithmetic is the same, AVX2 only spares the register copies of SSE2's two-operand forms.
+template <bool compressorActive, bool limiterActive, bool compAuto, bool limAuto>
+TQR_ALWAYS_INLINE void solveRow (const DetectorCircuit* circuitIn,
+                                 DetectorCircuit::State* stateInOut,
+                                 float* sideChainAndGain,
+                                 const float* limiterSideChain,
+                                 const float* driveRow,
+                                 int n) noexcept
+{
+    const auto circuit = *circuitIn;
+
+    // The state in separate variables, so that g++ neither keeps it in memory nor packs it into
+    // vectors.
+    double s1 = stateInOut->s1, s2 = stateInOut->s2, s3 = stateInOut->s3;
+    double s4 = stateInOut->s4, s5 = stateInOut->s5, gain = stateInOut->gain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = (double) sideChainAndGain[i];
+        const double b = (double) limiterSideChain[i];
+        const double drive = (double) driveRow[i];
+
+        if (! circuit.template step<compressorActive, limiterActive, compAuto, limAuto, false> (s1, s2, s3, s4, s5, gain, a, b, drive))
+        {
+            const auto next = exactStep<compressorActive, limiterActive, compAuto, limAuto> (circuit, DetectorCircuit::State { s1, s2, s3, s4, s5, gain }, a, b, drive);
+            s1 = next.s1;
+            s2 = next.s2;
+            s3 = next.s3;
+            s4 = next.s4;
+            s5 = next.s5;
+            gain = next.gain;
+        }
+
+        sideChainAndGain[i] = (float) gain;
+    }
+
+    *stateInOut = DetectorCircuit::State { s1, s2, s3, s4, s5, gain };
+}
 } // namespace
 
 // The serial part of the circuit, sample by sample. Each sample's gain goes into the
@@ -557,8 +664,6 @@ void TQRK77RCompressor::solveGains (const Rows& rows, int n) noexcept
         limiterAutoCap.coefficientFor (limReleaseResistor),
         thresholdGain,
         limitLevelGain,
-        compAutoRelease,
-        limAutoRelease,
         &ratioTable,
         ratioTable.table,
         ratioTable.table[0],
@@ -572,17 +677,15 @@ void TQRK77RCompressor::solveGains (const Rows& rows, int n) noexcept
         compressorCap.state, compressorAutoCap.state, limiterCap.state, limiterAutoCap.state, limiterPreCap.state, lastGain
     };
 
-    for (int i = 0; i < n; ++i)
-    {
-        const double a = (double) sideChainAndGain[i];
-        const double b = (double) limiterSideChain[i];
-        const double drive = (double) driveRow[i];
-
-        if (! circuit.step<compressorActive, limiterActive, false> (state, a, b, drive))
-            circuit.step<compressorActive, limiterActive, true> (state, a, b, drive);
-
-        sideChainAndGain[i] = (float) state.gain;
-    }
+    // The recovery modes as constants of the loop too.
+    if (compAutoRelease && limAutoRelease)
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, true, true>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
+    else if (compAutoRelease)
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, true, false>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
+    else if (limAutoRelease)
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, false, true>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
+    else
+        TQR::SimdDispatch::runSerial<solveRow<compressorActive, limiterActive, false, false>> (&circuit, &state, sideChainAndGain, limiterSideChain, driveRow, n);
 
     compressorCap.state = state.s1;
     compressorAutoCap.state = state.s2;
@@ -592,52 +695,17 @@ void TQRK77RCompressor::solveGains (const Rows& rows, int n) noexcept
     lastGain = state.gain;
 }
 
-namespace
-{
-// out = (1 - m) x + ((F (g x)) makeUp) m over a block, in double, rounded to float: the
-// equalised dry signal mixed with the gain element's output after drive and make-up.
-void mixChannel (float* out, const float* equalised, const float* gains, const float* drives, const float* mixes, double makeUp, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = (double) equalised[i];
-        const double mix = (double) mixes[i];
-        out[i] = (float) ((1.0 - mix) * x + (((double) drives[i] * ((double) gains[i] * x)) * makeUp) * mix);
-    }
-}
-
-// The same with drive and mix standing still over the block.
-void mixChannel (float* out, const float* equalised, const float* gains, double drive, double mix, double makeUp, int n) noexcept
-{
-    const double dry = 1.0 - mix;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = (double) equalised[i];
-        out[i] = (float) (dry * x + ((drive * ((double) gains[i] * x)) * makeUp) * mix);
-    }
-}
-
-// A gain meter over a block of gains; returns its new value.
-double smoothGains (double value, double inCoef, double keepCoef, const float* gains, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        value = inCoef * (double) gains[i] + keepCoef * value;
-
-    return value;
-}
-} // namespace
-
 void TQRK77RCompressor::applyGains (float** channels, const Rows& rows, int n, bool rampsStill) noexcept
 {
     const float* const gains = rows.compressorSideChain;
 
+    // The main channels hold the equalised signal (see prepareSideChains()).
     for (int c = 0; c < numChannels; ++c)
     {
         if (rampsStill)
-            mixChannel (channels[c], rows.channel (c), gains, (double) rows.drive[0], (double) rows.mix[0], makeUpGain, n);
+            TQR::SimdDispatch::run<mixSteady> (channels[c], gains, (double) rows.drive[0], (double) rows.mix[0], makeUpGain, n);
         else
-            mixChannel (channels[c], rows.channel (c), gains, rows.drive, rows.mix, makeUpGain, n);
+            TQR::SimdDispatch::run<mixRamping> (channels[c], gains, (const float*) rows.drive, (const float*) rows.mix, makeUpGain, n);
     }
 
     // Every meter takes the same gains with the same coefficients, so meters that agree at the
@@ -648,7 +716,7 @@ void TQRK77RCompressor::applyGains (float** channels, const Rows& rows, int n, b
     {
         auto& meter = channelMeters[first];
         const auto start = meter.value;
-        meter.value = smoothGains (start, meter.inCoef, meter.keepCoef, gains, n);
+        meter.value = TQR::SimdDispatch::runSerial<smoothGains> (start, meter.inCoef, meter.keepCoef, gains, n);
 
         auto next = first + 1;
 

@@ -103,9 +103,9 @@ public:
     void updateHPF (double frequency);
 
     /** Runs the model over one block in place. channels[0 ... numChannels - 1] are the main
-        channels; the next numExternalChannels pointers are the external side chain (read
-        only; 0 or less means none, and the side chains are then taken from the main
-        channels). Needs a prepareToPlay() for the current channel count. A block longer than
+        channels (distinct buffers); the next numExternalChannels pointers are the external
+        side chain (read only; 0 or less means none, and the side chains are then taken from the
+        main channels). Needs a prepareToPlay() for the current channel count. A block longer than
         prepareToPlay() reserved work space for is processed too, but its work space is
         allocated then (once). */
     void processSamples (float** channels, int numSamples, int numExternalChannels);
@@ -178,8 +178,8 @@ private:
 
     void flushTinyState() noexcept;
 
-    // Work rows of one block: numChannels equalised channels, the compressor's and the
-    // limiter's side chains, the drive and the mix, each rowStride floats apart.
+    // Work rows of one block: the compressor's and the limiter's side chains, the drive and the
+    // mix, each rowStride floats apart. (The main channels are equalised in place.)
     std::vector<float> workSpace;
     int rowStride = 0;
 };

@@ -1,17 +1,24 @@
 // Drives the processor's block processing for an instruction count under valgrind's callgrind
 // (tools/callgrind-processor.sh): 48 kHz, stereo, 512-sample blocks, program "Drums Crush".
 //
-//   orvane-processor-profile <oversampling factor> <number of blocks>
+//   orvane-processor-profile <oversampling factor> <number of blocks> [baseline]
+//
+// "baseline" runs the SSE2 build of the core's dispatched loops even where the host has AVX2.
 
 #include "PluginProcessor.h"
+#include "SimdDispatch.h"
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 int main (int argc, char** argv)
 {
     const auto factor = argc > 1 ? std::atoi (argv[1]) : 1;
     const auto blocks = argc > 2 ? std::atoi (argv[2]) : 200;
+
+    if (argc > 3 && std::string (argv[3]) == "baseline")
+        TQR::SimdDispatch::setActive (TQR::SimdLevel::baseline);
     constexpr int blockSize = 512;
 
     auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);

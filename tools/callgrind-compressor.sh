@@ -5,6 +5,8 @@
 # 48 kHz, and prints them per host sample and channel, with the share of the filters and of the
 # per-sample circuit.
 # Usage: tools/callgrind-compressor.sh [factor ...]   (default: 1 16); uses build/release.
+# Runs the AVX2 build of the model's dispatched loops; SIMD=baseline runs the SSE2 build (needed
+# on a host without AVX2).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -13,6 +15,9 @@ export CCACHE_SLOPPINESS=time_macros
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j "${JOBS:-4}" --target CompressorBench > /dev/null
+
+avx2=1
+[ "${SIMD:-}" = baseline ] && avx2=0
 
 factors=("$@")
 [ ${#factors[@]} -eq 0 ] && factors=(1 16)
@@ -23,7 +28,7 @@ for factor in "${factors[@]}"; do
     out="$work/callgrind.$factor"
     valgrind --tool=callgrind --callgrind-out-file="$out" \
         --toggle-collect='TQRK77RCompressor::processSamples(*' \
-        "$build/bench/CompressorBench" --benchmark_filter="BM_DrumsCrush/$factor\$" --benchmark_min_time=0.05 > /dev/null 2>&1
+        "$build/bench/CompressorBench" --benchmark_filter="BM_DrumsCrush/factor:$factor/avx2:$avx2\$" --benchmark_min_time=0.05 > /dev/null 2>&1
 
     annotated="$work/annotated.$factor"
     callgrind_annotate --inclusive=yes --threshold=100 "$out" > "$annotated"

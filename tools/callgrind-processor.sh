@@ -4,6 +4,7 @@
 # sample per channel, with the share of the circuit models (compressor, transformer, oversampler)
 # and the rest of the block chain (calibration, noise floor, meters, crossfade, copies).
 # Usage: tools/callgrind-processor.sh [factor ...]   (default: 1 16); uses build/release.
+# SIMD=baseline runs the SSE2 build of the core's dispatched loops on an AVX2 host.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,7 +25,7 @@ for factor in "${factors[@]}"; do
     out="$work/callgrind.$factor"
     valgrind --tool=callgrind --callgrind-out-file="$out" \
         --toggle-collect='OrvaneK77RAudioProcessor::processBlock(*' \
-        "$build/tools/orvane-processor-profile" "$factor" "$blocks" > /dev/null 2>&1
+        "$build/tools/orvane-processor-profile" "$factor" "$blocks" ${SIMD:-} > /dev/null 2>&1
 
     annotated="$work/annotated.$factor"
     callgrind_annotate --inclusive=yes --threshold=100 "$out" > "$annotated"

@@ -1,12 +1,16 @@
 #include "OrvaneK77RTransfo.h"
 
 #include "AllocationCounter.h"
+#include "SimdTestSupport.h"
+#include "VectorOps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -29,6 +33,19 @@ namespace
             leak = 1.0 - (1.0 - std::exp (-period / 0.0025));
         }
 
+        // tanh from the product's own routine, one value at a time, instead of std::tanh: then
+        // the block code must match this model bit for bit.
+        bool ownTanh = false;
+
+        double saturation (double argument) const
+        {
+            if (! ownTanh)
+                return std::tanh (argument);
+
+            TQR::VectorOps::tanh (&argument, 1);
+            return argument;
+        }
+
         float process (float input)
         {
             const auto x = (double) input;
@@ -37,7 +54,7 @@ namespace
             envelope = decay * envelope + attack * d;
             const auto h = driveScale / std::max (envelope, 0.001);
             const auto linear = 1.4 * flux;
-            const auto saturated = ((std::tanh (h * flux + 0.002) - 0.002) / h) * 0.4;
+            const auto saturated = ((saturation (h * flux + 0.002) - 0.002) / h) * 0.4;
             const auto p = linear - saturated;
             const auto out = p - leak * lastSaturated;
             lastSaturated = p;
@@ -202,6 +219,71 @@ TEST (OrvaneK77RTransfo, MatchesTheSampleBySampleModel)
         // In silence p is the difference of tanh (0.002) and 0.002, about 2.7e-9 with rounding
         // of 2e-19 in it: relative error 1e-10.
         EXPECT_NEAR (state.lastSaturated, reference.lastSaturated, 1.0e-9 * std::abs (reference.lastSaturated)) << c.name;
+    }
+}
+
+// With the same tanh, the block code is the sample-by-sample model exactly, in every build of its
+// loops (SSE2 and, where the host has it, AVX2), infinities and NaN included.
+TEST (OrvaneK77RTransfo, EveryBuildMatchesTheSampleBySampleModelBitForBit)
+{
+    auto burst = noise (30000, 4, 8.0f);
+    std::fill (burst.begin() + 5000, burst.end(), 0.0f);
+
+    auto specials = noise (6000, 6, 2.0f);
+    specials[1000] = std::numeric_limits<float>::infinity();
+    specials[3000] = -std::numeric_limits<float>::infinity();
+    specials[4000] = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::vector<float> signal;
+    };
+
+    const Case cases[] = {
+        { "burst then silence at 44.1 kHz", 44100.0, burst },
+        { "noise at 16 x 48 kHz", 768000.0, noise (40000, 5, 1.0f) },
+        { "60 Hz sine at 48 kHz", 48000.0, sine (20000, 60.0, 48000.0, 20.0) },
+        { "infinities and NaN at 48 kHz", 48000.0, specials },
+    };
+
+    for (auto level : availableSimdLevels())
+    {
+        const ScopedSimdLevel scoped (level);
+
+        for (const auto& c : cases)
+        {
+            OrvaneK77RTransfo model;
+            model.prepareToPlay (c.rate, 1);
+            ReferenceTransformer reference (c.rate);
+            reference.ownTanh = true;
+
+            // Block by block, with the double-precision state compared after each (the float
+            // output alone would hide most last-bit differences).
+            const int blocks[] = { 512, 1, 1000, 77, 4096 };
+            auto out = c.signal;
+            std::vector<float> expected (c.signal.size());
+            std::size_t done = 0;
+
+            for (std::size_t b = 0; done < out.size(); ++b)
+            {
+                const auto n = std::min ((std::size_t) blocks[b % std::size (blocks)], out.size() - done);
+                model.processSamples (out.data() + done, (int) n, 0);
+
+                for (std::size_t i = done; i < done + n; ++i)
+                    expected[i] = reference.process (c.signal[i]);
+
+                done += n;
+
+                const auto& state = model.getChannelState (0);
+                ASSERT_TRUE (sameBitsOrBothNaN (std::vector<double> { state.flux, state.envelope, state.lastSaturated },
+                                                std::vector<double> { reference.flux, reference.envelope, reference.lastSaturated }))
+                    << simdLevelName (level) << ", " << c.name << ", state after sample " << done;
+            }
+
+            EXPECT_TRUE (sameBitsOrBothNaN (out, expected)) << simdLevelName (level) << ", " << c.name;
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 #include "OverSampler.h"
 
 #include "AllocationCounter.h"
+#include "SimdTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -124,6 +126,87 @@ namespace
         }
 
         return out;
+    }
+
+    // The filters' sums exactly as the class computes them, one plain loop per lane: the
+    // interpolator's outputs in four lanes, (l0 + l2) + (l1 + l3); the decimator's in sixteen,
+    // with four-lane steps into lanes 0 to 3 where the taps do not fill a last sixteen, folded
+    // 8 into 0, 4 into 0, then (l0 + l2) + (l1 + l3).
+    std::vector<float> laneOrderInterpolate (const std::vector<float>& taps, int factor, const std::vector<float>& host)
+    {
+        const int perPhase = Channel::tapsPerPhase;
+        std::vector<float> scaled ((std::size_t) perPhase + host.size(), 0.0f);
+
+        for (std::size_t m = 0; m < host.size(); ++m)
+            scaled[(std::size_t) perPhase + m] = host[m] * (float) factor;
+
+        std::vector<float> out (host.size() * (std::size_t) factor);
+
+        for (std::size_t m = 0; m < host.size(); ++m)
+        {
+            for (int phase = 0; phase < factor; ++phase)
+            {
+                // Tap (phase - 1 mod F) + qF meets host sample m - q (m - 1 - q for phase 0).
+                const auto firstTap = (phase + factor - 1) % factor;
+                const auto oldest = m + (phase == 0 ? 0 : 1);
+                float lanes[4] = {};
+
+                for (int i = 0; i < perPhase; ++i)
+                    lanes[i % 4] += taps[(std::size_t) (firstTap + (perPhase - 1 - i) * factor)] * scaled[oldest + (std::size_t) i];
+
+                out[m * (std::size_t) factor + (std::size_t) phase] = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
+            }
+        }
+
+        return out;
+    }
+
+    std::vector<float> laneOrderDecimate (const std::vector<float>& taps, int factor, const std::vector<float>& oversampled)
+    {
+        const auto numTaps = (int) taps.size();
+        std::vector<float> padded ((std::size_t) (numTaps - 1), 0.0f);
+        padded.insert (padded.end(), oversampled.begin(), oversampled.end());
+
+        std::vector<float> out (oversampled.size() / (std::size_t) factor);
+
+        for (std::size_t m = 0; m < out.size(); ++m)
+        {
+            const float* window = padded.data() + m * (std::size_t) factor;
+            float lanes[16] = {};
+            int i = 0;
+
+            for (; i + 16 <= numTaps; i += 16)
+                for (int k = 0; k < 16; ++k)
+                    lanes[k] += taps[(std::size_t) (numTaps - 1 - (i + k))] * window[i + k];
+
+            for (; i < numTaps; i += 4)
+                for (int k = 0; k < 4; ++k)
+                    lanes[k] += taps[(std::size_t) (numTaps - 1 - (i + k))] * window[i + k];
+
+            for (int k = 0; k < 8; ++k)
+                lanes[k] += lanes[k + 8];
+
+            for (int k = 0; k < 4; ++k)
+                lanes[k] += lanes[k + 4];
+
+            out[m] = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
+        }
+
+        return out;
+    }
+
+    // Infinities of both signs, a NaN and the extremes of the float range, scattered in noise.
+    std::vector<float> noiseWithSpecialValues (int length, unsigned seed)
+    {
+        auto signal = noise (length, seed);
+        const float specials[] = { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::max(),
+                                   -std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min() };
+
+        for (std::size_t k = 0; k < std::size (specials); ++k)
+            signal[(std::size_t) length / 3 + k * 37] = specials[k];
+
+        return signal;
     }
 
     // |H (f)| of a tap row, f in cycles per sample.
@@ -325,6 +408,51 @@ TEST (OverSampler, DecimateMatchesFullConvolutionKeepingEveryFactorthOutput)
 
         // Float sums of up to 832 products of unit-size values.
         EXPECT_LT (worst, 2.0e-6) << "factor " << factor;
+    }
+}
+
+// Both builds (SSE2 and, where the host has it, AVX2) must give the documented sums exactly, at
+// every factor (odd factors leave the interpolator's last phase pair half empty, and most leave
+// the decimator a last group of fewer than sixteen taps), across the stretch boundaries.
+TEST (OverSampler, EveryBuildGivesTheDocumentedSumsBitForBit)
+{
+    const auto host = noise (1100, 21);
+
+    for (auto level : availableSimdLevels())
+    {
+        const ScopedSimdLevel scoped (level);
+
+        for (int factor = 2; factor <= 16; ++factor)
+        {
+            const auto oversampled = noise (1100 * factor, 22);
+
+            Channel channel (factor);
+            EXPECT_EQ (interpolateInBlocks (channel, host, oddSplit), laneOrderInterpolate (channel.getTaps(), factor, host))
+                << simdLevelName (level) << ", factor " << factor;
+            EXPECT_EQ (decimateInBlocks (channel, oversampled, oddSplit), laneOrderDecimate (channel.getTaps(), factor, oversampled))
+                << simdLevelName (level) << ", factor " << factor;
+        }
+    }
+}
+
+TEST (OverSampler, EveryBuildCarriesInfinitiesAndNaNAsTheDocumentedSums)
+{
+    const auto host = noiseWithSpecialValues (600, 23);
+
+    for (auto level : availableSimdLevels())
+    {
+        const ScopedSimdLevel scoped (level);
+
+        for (auto factor : allFactors)
+        {
+            const auto oversampled = noiseWithSpecialValues (600 * factor, 24);
+
+            Channel channel (factor);
+            EXPECT_TRUE (sameBitsOrBothNaN (interpolateInBlocks (channel, host, oddSplit), laneOrderInterpolate (channel.getTaps(), factor, host)))
+                << simdLevelName (level) << ", factor " << factor;
+            EXPECT_TRUE (sameBitsOrBothNaN (decimateInBlocks (channel, oversampled, oddSplit), laneOrderDecimate (channel.getTaps(), factor, oversampled)))
+                << simdLevelName (level) << ", factor " << factor;
+        }
     }
 }
 

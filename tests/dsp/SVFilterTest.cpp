@@ -1,9 +1,12 @@
 #include "SVFilter.h"
 #include "FilterTestSupport.h"
+#include "SimdTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -246,5 +249,116 @@ TEST (SVFilter, SilenceAfterALoudSignalLeavesNoSubnormalState)
         // Two minutes of silence brings every one of them to rest.
         EXPECT_EQ (stage->getChannelState (0)->ic1eq, 0.0) << "type " << stage->type;
         EXPECT_EQ (stage->getChannelState (0)->ic2eq, 0.0) << "type " << stage->type;
+    }
+}
+
+//==============================================================================
+namespace
+{
+// One stage over a block, sample by sample, in the model's order of operations, its states
+// flushed at the end as the stages do: the literal form of what the stage kernels compute.
+void referenceStage (TQR::SVFilterState& s, std::vector<float>& data)
+{
+    for (auto& sample : data)
+    {
+        const auto x = (double) sample;
+        const auto u = x - s.ic2eq;
+        const auto band = s.a1 * s.ic1eq + s.a2 * u;
+        const auto low = s.ic2eq + s.a2 * s.ic1eq + s.a3 * u;
+        s.ic1eq = 2.0 * band - s.ic1eq;
+        s.ic2eq = 2.0 * low - s.ic2eq;
+        sample = (float) ((s.m1 * band + s.m0 * x) + s.m2 * low);
+    }
+
+    for (auto* state : { &s.ic1eq, &s.ic2eq })
+        if (std::abs (*state) < TQR::SVFilterBase::stateFloor)
+            *state = 0.0;
+}
+
+bool sameState (const TQR::SVFilterState& a, const TQR::SVFilterState& b)
+{
+    return sameBitsOrBothNaN (std::vector<double> { a.ic1eq, a.ic2eq }, std::vector<double> { b.ic1eq, b.ic2eq });
+}
+} // namespace
+
+// The chain kernels run a stereo pair's stages software-pipelined in vector lanes, and a single
+// channel's stages interleaved: in every build (SSE2 and, where the host has it, AVX2), for every
+// chain length (runs of one to four stages, longer chains split), blocks shorter than the
+// pipeline, and signals from loud to silent with infinities and NaN, each channel must come out
+// as its stages run one after the other, and every state must match bit for bit.
+TEST (SVFilter, EveryBuildRunsChainsAsStagesOneAfterAnother)
+{
+    const TQR::FilterTypeValues types[] = { TQR::SVHighPass, TQR::SVBell, TQR::SVLowShelf, TQR::SVHighShelf, TQR::SVPeak,
+                                            TQR::SVLowPass, TQR::SVBandPass, TQR::SVBell, TQR::SVHighPass };
+    const int blockSizes[] = { 1, 2, 0, 3, 4, 5, 333, 1, 4096, 7 };
+
+    for (auto level : availableSimdLevels())
+    {
+        const ScopedSimdLevel scoped (level);
+
+        for (int numStages = 1; numStages <= 9; ++numStages)
+        {
+            std::vector<TQR::SVFilterState> pairFirst, pairSecond, singleFirst, referenceFirst, referenceSecond;
+
+            for (int k = 0; k < numStages; ++k)
+            {
+                const auto design = TQR::SVFilterBase::design (types[k], 40.0 * (k + 1), 0.5 + 0.3 * k, 0.5 + 0.25 * k, 48000.0);
+                for (auto* chain : { &pairFirst, &pairSecond, &singleFirst, &referenceFirst, &referenceSecond })
+                    chain->push_back (design);
+            }
+
+            const auto pointers = [] (std::vector<TQR::SVFilterState>& chain)
+            {
+                std::vector<TQR::SVFilterState*> result;
+
+                for (auto& state : chain)
+                    result.push_back (&state);
+
+                return result;
+            };
+
+            auto firstPointers = pointers (pairFirst);
+            auto secondPointers = pointers (pairSecond);
+            auto singlePointers = pointers (singleFirst);
+
+            for (int block = 0; block < (int) std::size (blockSizes); ++block)
+            {
+                const auto n = (size_t) blockSizes[block];
+                auto first = noise (n, block % 3 == 0 ? 20.0f : 1.0e-3f, (unsigned) (300 + block));
+                auto second = noise (n, block % 2 == 0 ? 0.0f : 2.0f, (unsigned) (400 + block));
+
+                if (blockSizes[block] == 4096)
+                {
+                    first[100] = std::numeric_limits<float>::infinity();
+                    second[2000] = std::numeric_limits<float>::quiet_NaN();
+                    first[3000] = -std::numeric_limits<float>::infinity();
+                }
+
+                auto firstAlone = first;
+                auto expectedFirst = first;
+                auto expectedSecond = second;
+
+                TQR::SVFilterBase::processChainPair (firstPointers.data(), secondPointers.data(), numStages, first.data(), second.data(), (int) n);
+                TQR::SVFilterBase::processChain (singlePointers.data(), numStages, firstAlone.data(), (int) n);
+
+                for (int k = 0; k < numStages; ++k)
+                {
+                    referenceStage (referenceFirst[(size_t) k], expectedFirst);
+                    referenceStage (referenceSecond[(size_t) k], expectedSecond);
+                }
+
+                const auto where = std::string (simdLevelName (level)) + ", " + std::to_string (numStages) + " stages, block " + std::to_string (block);
+                ASSERT_TRUE (sameBitsOrBothNaN (first, expectedFirst)) << where << ", first channel of the pair";
+                ASSERT_TRUE (sameBitsOrBothNaN (second, expectedSecond)) << where << ", second channel of the pair";
+                ASSERT_TRUE (sameBitsOrBothNaN (firstAlone, expectedFirst)) << where << ", single channel";
+
+                for (int k = 0; k < numStages; ++k)
+                {
+                    ASSERT_TRUE (sameState (pairFirst[(size_t) k], referenceFirst[(size_t) k])) << where << ", state of stage " << k;
+                    ASSERT_TRUE (sameState (pairSecond[(size_t) k], referenceSecond[(size_t) k])) << where << ", state of stage " << k;
+                    ASSERT_TRUE (sameState (singleFirst[(size_t) k], referenceFirst[(size_t) k])) << where << ", state of stage " << k;
+                }
+            }
+        }
     }
 }

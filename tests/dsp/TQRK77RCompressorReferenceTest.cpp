@@ -5,6 +5,7 @@
 
 #include "CompressorReference.h"
 #include "CompressorTestSupport.h"
+#include "SimdTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -129,11 +130,9 @@ std::vector<ReferenceCase> referenceCases()
 class CompressorMatchesReference : public testing::TestWithParam<ReferenceCase>
 {
 };
-} // namespace
 
-TEST_P (CompressorMatchesReference, EverySampleAndStateBitForBit)
+void checkAgainstReference (const ReferenceCase& param)
 {
-    const auto& param = GetParam();
     const double seconds = 2.0;
 
     auto optimised = std::make_unique<TQRK77RCompressor>();
@@ -189,6 +188,20 @@ TEST_P (CompressorMatchesReference, EverySampleAndStateBitForBit)
     // The external side chain is only read.
     for (size_t c = (size_t) param.numChannels; c < input.size(); ++c)
         EXPECT_EQ (optimisedRows[c], input[c]) << "external channel " << c;
+}
+} // namespace
+
+TEST_P (CompressorMatchesReference, EverySampleAndStateBitForBit)
+{
+    checkAgainstReference (GetParam());
+}
+
+// The model's loops also run in an SSE2 build, on hosts without AVX2 (and in the build above
+// where the host has no AVX2 either): the same bits there.
+TEST_P (CompressorMatchesReference, EverySampleAndStateBitForBitInTheBaselineBuild)
+{
+    const ScopedSimdLevel baseline (TQR::SimdLevel::baseline);
+    checkAgainstReference (GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (VariedSettings,

@@ -1,5 +1,7 @@
 #include "VectorOps.h"
 
+#include "SimdTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,33 +119,60 @@ namespace
     }
 }
 
+namespace
+{
+    std::vector<Case<float>> floatCases()
+    {
+        auto cases = commonCases<float>();
+        const float low = -1.25f;
+        const float high = 2.0f;
+
+        // NaN passes the clip; everything else lands in [low, high].
+        cases.push_back ({ "clip", [=] (float* d, const float* a, const float*, int n) { VectorOps::clip (d, a, low, high, n); }, [=] (float, float a, float) { return a < low ? low : (a > high ? high : a); } });
+        cases.push_back ({ "clip in place", [=] (float* d, const float*, const float*, int n) { VectorOps::clip (d, low, high, n); }, [=] (float d, float, float) { return d < low ? low : (d > high ? high : d); } });
+
+        return cases;
+    }
+
+    std::vector<Case<double>> doubleCases()
+    {
+        auto cases = commonCases<double>();
+        const double level = 0.001;
+        const double numerator = 90.0 / 44100.0;
+
+        cases.push_back ({ "divide in place", [] (double* d, const double* a, const double*, int n) { VectorOps::divide (d, a, n); }, [] (double d, double a, double) { return d / a; } });
+        cases.push_back ({ "divide rows", [] (double* d, const double* a, const double* b, int n) { VectorOps::divide (d, a, b, n); }, [] (double, double a, double b) { return a / b; } });
+        cases.push_back ({ "divide constant by row", [=] (double* d, const double* a, const double*, int n) { VectorOps::divide (d, numerator, a, n); }, [=] (double, double a, double) { return numerator / a; } });
+        // Lower threshold: values below the level become the level; NaN stays.
+        cases.push_back ({ "threshold below in place", [=] (double* d, const double*, const double*, int n) { VectorOps::thresholdBelow (d, level, n); }, [=] (double d, double, double) { return d < level ? level : d; } });
+        cases.push_back ({ "threshold below", [=] (double* d, const double* a, const double*, int n) { VectorOps::thresholdBelow (d, a, level, n); }, [=] (double, double a, double) { return a < level ? level : a; } });
+
+        return cases;
+    }
+}
+
 TEST (VectorOps, FloatRoutinesMatchScalarLoopsBitForBit)
 {
-    auto cases = commonCases<float>();
-    const float low = -1.25f;
-    const float high = 2.0f;
-
-    // NaN passes the clip; everything else lands in [low, high].
-    cases.push_back ({ "clip", [=] (float* d, const float* a, const float*, int n) { VectorOps::clip (d, a, low, high, n); }, [=] (float, float a, float) { return a < low ? low : (a > high ? high : a); } });
-    cases.push_back ({ "clip in place", [=] (float* d, const float*, const float*, int n) { VectorOps::clip (d, low, high, n); }, [=] (float d, float, float) { return d < low ? low : (d > high ? high : d); } });
-
-    checkAgainstScalarReference (cases);
+    checkAgainstScalarReference (floatCases());
 }
 
 TEST (VectorOps, DoubleRoutinesMatchScalarLoopsBitForBit)
 {
-    auto cases = commonCases<double>();
-    const double level = 0.001;
-    const double numerator = 90.0 / 44100.0;
+    checkAgainstScalarReference (doubleCases());
+}
 
-    cases.push_back ({ "divide in place", [] (double* d, const double* a, const double*, int n) { VectorOps::divide (d, a, n); }, [] (double d, double a, double) { return d / a; } });
-    cases.push_back ({ "divide rows", [] (double* d, const double* a, const double* b, int n) { VectorOps::divide (d, a, b, n); }, [] (double, double a, double b) { return a / b; } });
-    cases.push_back ({ "divide constant by row", [=] (double* d, const double* a, const double*, int n) { VectorOps::divide (d, numerator, a, n); }, [=] (double, double a, double) { return numerator / a; } });
-    // Lower threshold: values below the level become the level; NaN stays.
-    cases.push_back ({ "threshold below in place", [=] (double* d, const double*, const double*, int n) { VectorOps::thresholdBelow (d, level, n); }, [=] (double d, double, double) { return d < level ? level : d; } });
-    cases.push_back ({ "threshold below", [=] (double* d, const double* a, const double*, int n) { VectorOps::thresholdBelow (d, a, level, n); }, [=] (double, double a, double) { return a < level ? level : a; } });
+// Every routine runs in an SSE2 and, where the host has it, an AVX2 build: both must be the
+// scalar loop, bit for bit.
+TEST (VectorOps, EveryBuildMatchesScalarLoopsBitForBit)
+{
+    for (auto level : availableSimdLevels())
+    {
+        SCOPED_TRACE (simdLevelName (level));
+        const ScopedSimdLevel scoped (level);
 
-    checkAgainstScalarReference (cases);
+        checkAgainstScalarReference (floatCases());
+        checkAgainstScalarReference (doubleCases());
+    }
 }
 
 TEST (VectorOps, ConversionsRoundLikeCasts)
@@ -319,5 +348,48 @@ TEST (VectorOpsTanh, InPlaceEqualsOutOfPlace)
 
         for (std::size_t i = 0; i < source.size(); ++i)
             ASSERT_TRUE (sameValue (inPlace[i], outOfPlace[i])) << "length " << length << ", element " << i;
+    }
+}
+
+TEST (VectorOpsTanh, EveryBuildGivesTheSameBits)
+{
+    std::vector<double> arguments;
+
+    for (double x = -25.0; x <= 25.0; x += 1.0 / 4096.0)
+        arguments.push_back (x);
+
+    for (double x = std::numeric_limits<double>::min(); x < 1.0e300; x *= 1.01)
+    {
+        arguments.push_back (x);
+        arguments.push_back (-x);
+    }
+
+    const auto specials = testRow<double> (1001, 7);
+    arguments.insert (arguments.end(), specials.begin(), specials.end());
+
+    std::vector<std::vector<double>> results;
+
+    for (auto level : availableSimdLevels())
+    {
+        const ScopedSimdLevel scoped (level);
+        auto outOfPlace = arguments;
+        auto inPlace = arguments;
+
+        // Odd starts and lengths, so that every build runs its tail loops too.
+        VectorOps::tanh (outOfPlace.data() + 1, arguments.data() + 1, (int) arguments.size() - 3);
+        VectorOps::tanh (inPlace.data() + 1, (int) inPlace.size() - 3);
+
+        EXPECT_TRUE (sameBitsOrBothNaN (inPlace, outOfPlace)) << simdLevelName (level);
+        results.push_back (outOfPlace);
+    }
+
+    for (std::size_t k = 1; k < results.size(); ++k)
+    {
+        std::size_t differing = 0;
+
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            differing += std::memcmp (&results[0][i], &results[k][i], sizeof (double)) != 0 ? 1 : 0;
+
+        EXPECT_EQ (differing, 0u) << simdLevelName (availableSimdLevels()[k]) << " against the baseline build";
     }
 }
