@@ -9,6 +9,7 @@
 
 #include "FilterCascade.h"
 #include "SimdBenchSupport.h"
+#include "TQRK77RCompressor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -33,22 +34,6 @@ std::vector<std::vector<float>> makeInput (int numChannels)
             sample = distribution (generator);
 
     return rows;
-}
-
-void addColourStages (TQR::FilterCascade& cascade)
-{
-    cascade.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
-    cascade.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
-    cascade.addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
-    cascade.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
-    cascade.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
-    cascade.addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
-}
-
-void addLimiterSideChainStages (TQR::FilterCascade& cascade)
-{
-    cascade.addStage (TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234);
-    cascade.addStage (TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234);
 }
 
 void setCounters (benchmark::State& state, int numChannels)
@@ -115,7 +100,7 @@ static void BM_ColourEqualiser (benchmark::State& state)
 {
     const BenchSimdLevel level (state, state.range (1));
     TQR::FilterCascade cascade;
-    addColourStages (cascade);
+    TQRK77RCompressor::addColourStages (cascade);
     cascade.prepare ((double) state.range (0), 2);
     runBlocks (state, 2, [&] (float* data, int channel)
                { cascade.process (data, blockSize, channel); });
@@ -127,7 +112,7 @@ static void BM_ColourEqualiserPair (benchmark::State& state)
 {
     const BenchSimdLevel level (state, state.range (1));
     TQR::FilterCascade cascade;
-    addColourStages (cascade);
+    TQRK77RCompressor::addColourStages (cascade);
     cascade.prepare ((double) state.range (0), 2);
 
     const auto input = makeInput (2);
@@ -172,7 +157,7 @@ static void BM_LimiterSideChainEqualiser (benchmark::State& state)
 {
     const BenchSimdLevel level (state, state.range (1));
     TQR::FilterCascade cascade;
-    addLimiterSideChainStages (cascade);
+    TQRK77RCompressor::addLimiterSideChainStages (cascade);
     cascade.prepare ((double) state.range (0), 1);
     runBlocks (state, 1, [&] (float* data, int channel)
                { cascade.process (data, blockSize, channel); });

@@ -147,6 +147,24 @@ int TQRK77RCompressor::defaultMaxBlockSize (double rate) noexcept
     return (int) samples;
 }
 
+void TQRK77RCompressor::addColourStages (TQR::FilterCascade& cascade)
+{
+    // Gains: -0.06, +0.06, -0.035, -0.4 and -0.2 dB.
+    cascade.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
+    cascade.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
+    cascade.addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
+    cascade.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
+    cascade.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
+    cascade.addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+}
+
+void TQRK77RCompressor::addLimiterSideChainStages (TQR::FilterCascade& cascade)
+{
+    // Both shelves at -0.5 dB.
+    cascade.addStage (TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234);
+    cascade.addStage (TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234);
+}
+
 TQRK77RCompressor::TQRK77RCompressor()
     : ratioTable (*RatioTable::forRatioIndex (0)),
       makeUpGain (decibelFactor (4.0)),
@@ -203,14 +221,8 @@ void TQRK77RCompressor::prepareToPlay (double newSampleRate, int newNumChannels,
     for (auto& meter : channelMeters)
         meter.setSampleRate (sampleRate);
 
-    // Gains: -0.06, +0.06, -0.035, -0.4 and -0.2 dB.
     colourEQ.clear();
-    colourEQ.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
-    colourEQ.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
-    colourEQ.addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
-    colourEQ.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
-    colourEQ.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
-    colourEQ.addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+    addColourStages (colourEQ);
     colourEQ.prepare (sampleRate, numChannels + 1);
 
     for (auto* stage : { &compressorCap, &compressorAutoCap, &limiterCap, &limiterAutoCap, &limiterPreCap })
@@ -218,10 +230,8 @@ void TQRK77RCompressor::prepareToPlay (double newSampleRate, int newNumChannels,
 
     computeCoefficients();
 
-    // Both shelves at -0.5 dB.
     limiterSideChainEQ.clear();
-    limiterSideChainEQ.addStage (TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234);
-    limiterSideChainEQ.addStage (TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234);
+    addLimiterSideChainStages (limiterSideChainEQ);
     limiterSideChainEQ.prepare (sampleRate, 1);
 
     // A preparation starts the side chains from silence too, so that the same input after the

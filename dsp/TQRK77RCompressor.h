@@ -74,6 +74,15 @@ public:
         48 kHz and below, scaled with the rate above. */
     static int defaultMaxBlockSize (double sampleRate) noexcept;
 
+    /** Adds the fixed colour equaliser's stages to a cascade: a state-variable high-pass at
+        9.5 Hz, bells at 22.5 Hz (-0.06 dB), 40 Hz (+0.06 dB) and 230 Hz (-0.035 dB), and high
+        shelves at 12 kHz (-0.4 dB) and 20 kHz (-0.2 dB). */
+    static void addColourStages (TQR::FilterCascade& cascade);
+
+    /** Adds the limiter side chain's fixed stages to a cascade: a high shelf at 5 kHz and a
+        state-variable low shelf at 20 Hz, both -0.5 dB. */
+    static void addLimiterSideChainStages (TQR::FilterCascade& cascade);
+
     /** Builds the model with placeholder values; prepareToPlay() and update() must come before
         any processing. Computes the diode-bridge table. */
     TQRK77RCompressor();

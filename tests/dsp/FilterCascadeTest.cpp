@@ -1,11 +1,11 @@
 #include "FilterCascade.h"
+#include "TQRK77RCompressor.h"
 #include "FilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <memory>
-#include <random>
 #include <vector>
 
 using namespace FilterTestSupport;
@@ -14,26 +14,9 @@ namespace
 {
 std::vector<float> noise (size_t numSamples, float amplitude = 1.0f, unsigned seed = 3)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    std::vector<float> x (numSamples);
-
-    for (auto& sample : x)
-        sample = distribution (generator);
-
-    return x;
+    return uniformNoise (numSamples, amplitude, seed);
 }
 
-// The product's fixed colour equaliser.
-void addColourStages (TQR::FilterCascade& cascade)
-{
-    cascade.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
-    cascade.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
-    cascade.addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
-    cascade.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
-    cascade.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
-    cascade.addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
-}
 } // namespace
 
 TEST (FilterCascade, NumbersOutsideTheDesignsAddNothing)
@@ -188,8 +171,8 @@ TEST (FilterCascade, InterleavedStagesMatchStageByStageProcessing)
 TEST (FilterCascade, PrepareAgainClearsEveryStage)
 {
     TQR::FilterCascade used, fresh;
-    addColourStages (used);
-    addColourStages (fresh);
+    TQRK77RCompressor::addColourStages (used);
+    TQRK77RCompressor::addColourStages (fresh);
     used.prepare (96000.0, 3);
     fresh.prepare (96000.0, 3);
 
@@ -212,7 +195,7 @@ TEST (FilterCascade, ColourEqualiserIsAGentleTilt)
     for (double sr : { 44100.0, 768000.0 })
     {
         TQR::FilterCascade cascade;
-        addColourStages (cascade);
+        TQRK77RCompressor::addColourStages (cascade);
         cascade.prepare (sr, 1);
 
         const auto h = impulseResponse (cascade, (int) (2.0 * sr));
@@ -242,7 +225,7 @@ TEST (FilterCascade, ColourEqualiserIsAGentleTilt)
 TEST (FilterCascade, ReleasedOrLateStagesLeaveTheBlockAlone)
 {
     TQR::FilterCascade cascade;
-    addColourStages (cascade);
+    TQRK77RCompressor::addColourStages (cascade);
     cascade.prepare (48000.0, 1);
     cascade.release();
 
@@ -266,8 +249,8 @@ TEST (FilterCascade, ReleasedOrLateStagesLeaveTheBlockAlone)
 TEST (FilterCascade, AllChannelsRunThroughTheirOwnState)
 {
     TQR::FilterCascade cascade, reference;
-    addColourStages (cascade);
-    addColourStages (reference);
+    TQRK77RCompressor::addColourStages (cascade);
+    TQRK77RCompressor::addColourStages (reference);
     cascade.prepare (48000.0, 2);
     reference.prepare (48000.0, 2);
 
@@ -286,7 +269,7 @@ TEST (FilterCascade, AllChannelsRunThroughTheirOwnState)
 TEST (FilterCascade, NoChannelsTouchesNothing)
 {
     TQR::FilterCascade cascade;
-    addColourStages (cascade);
+    TQRK77RCompressor::addColourStages (cascade);
     cascade.prepare (48000.0, 0);
 
     auto data = noise (64);

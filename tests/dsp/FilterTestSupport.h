@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 namespace FilterTestSupport
@@ -16,6 +17,19 @@ namespace FilterTestSupport
 constexpr double pi = 3.141592653589793238;
 
 using Complex = std::complex<double>;
+
+/** Seeded uniform white noise in -amplitude ... +amplitude. */
+inline std::vector<float> uniformNoise (size_t numSamples, float amplitude, unsigned seed)
+{
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
+    std::vector<float> x (numSamples);
+
+    for (auto& sample : x)
+        sample = distribution (generator);
+
+    return x;
+}
 
 /** The first numSamples samples of an effect's response to a unit impulse on a channel. */
 inline std::vector<float> impulseResponse (TQR::Effect& effect, int numSamples, int channel = 0)

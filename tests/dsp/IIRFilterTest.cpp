@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 using namespace FilterTestSupport;
@@ -13,14 +12,7 @@ namespace
 {
 std::vector<float> noise (size_t numSamples, float amplitude = 1.0f, unsigned seed = 7)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    std::vector<float> x (numSamples);
-
-    for (auto& sample : x)
-        sample = distribution (generator);
-
-    return x;
+    return uniformNoise (numSamples, amplitude, seed);
 }
 
 void expectSameSection (const TQR::IIRFilter::Coefficients& a, const TQR::IIRFilter::Coefficients& b, const char* what)

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <vector>
 
 using namespace FilterTestSupport;
@@ -16,14 +15,7 @@ namespace
 {
 std::vector<float> noise (size_t numSamples, float amplitude = 1.0f, unsigned seed = 1)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-amplitude, amplitude);
-    std::vector<float> x (numSamples);
-
-    for (auto& sample : x)
-        sample = distribution (generator);
-
-    return x;
+    return uniformNoise (numSamples, amplitude, seed);
 }
 
 // Runs a constant (or, with alternate set, a +-value square at Nyquist) until the stage has

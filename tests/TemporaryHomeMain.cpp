@@ -1,15 +1,17 @@
-// Runs the processor tests with the home folder pointed at a fresh temporary folder, so that the
-// user settings file they read and write is never the real one.
+// Runs a test program with the home folder pointed at a fresh temporary folder, so that the user
+// settings the processor and the plug-ins read and write are never the real ones.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 int main (int argc, char** argv)
 {
-    std::string folder = "/tmp/orvane-processor-tests-XXXXXX";
+    std::string folder = "/tmp/orvane-tests-XXXXXX";
 
     if (mkdtemp (folder.data()) == nullptr)
         return 2;
@@ -20,7 +22,7 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     const auto result = RUN_ALL_TESTS();
 
-    const std::string remove = "rm -rf '" + folder + "'";
-    [[maybe_unused]] const auto ignored = std::system (remove.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all (folder, ignored);
     return result;
 }
