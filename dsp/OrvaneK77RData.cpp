@@ -12,7 +12,7 @@ double OrvaneK77RData::factorFromDecibels (double decibels) noexcept
 
 double OrvaneK77RData::calibrationGainForDbu (double dbu) noexcept
 {
-    return calibrationReference * std::pow (10.0, dbu / 20.0);
+    return calibrationReference * std::pow (10.0, 0.05 * dbu);
 }
 
 OrvaneK77RData& OrvaneK77RData::operator= (const OrvaneK77RData& source) noexcept

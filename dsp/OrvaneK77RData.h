@@ -52,6 +52,6 @@ struct OrvaneK77RData
     /** The decibel rule: 10^(dB / 20) in double precision, and 0 for -100 dB or less. */
     static double factorFromDecibels (double decibels) noexcept;
 
-    /** The calibration gain for a level in dBu at 0 dBFS. */
+    /** The calibration gain for a level in dBu at 0 dBFS: calibrationReference x 10^(0.05 dBu). */
     static double calibrationGainForDbu (double dbu) noexcept;
 };

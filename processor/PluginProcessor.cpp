@@ -697,7 +697,7 @@ void OrvaneK77RAudioProcessor::setActiveCalibrationGain (double gain) noexcept
 
 double OrvaneK77RAudioProcessor::calibrationGainFor (double dbu) noexcept
 {
-    return OrvaneK77RData::calibrationReference * std::pow (10.0, 0.05 * dbu);
+    return OrvaneK77RData::calibrationGainForDbu (dbu);
 }
 
 void OrvaneK77RAudioProcessor::setOversamplingFactor (int factor)

@@ -1,5 +1,7 @@
 #include "SavedState.h"
 
+#include "OrvaneK77RData.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -30,8 +32,6 @@ namespace
     // recursion shallow on hostile input.
     constexpr int maxTextLength = 1 << 16;
     constexpr int maxElements = 64;
-
-    constexpr double calibrationReference = 1.1523716449737549;
 } // namespace
 
 const char* parameterKey (int index) noexcept
@@ -51,7 +51,7 @@ double calibrationDbuForGain (double calibrationGain) noexcept
     if (! (calibrationGain > 0.0))
         return -100.0;
 
-    const auto dbu = 20.0 * std::log10 (calibrationGain / calibrationReference);
+    const auto dbu = 20.0 * std::log10 (calibrationGain / OrvaneK77RData::calibrationReference);
 
     if (! (dbu > -100.0))
         return -100.0;
