@@ -26,7 +26,7 @@ namespace
 constexpr double hostRate = 48000.0;
 constexpr int hostBlockSize = 512;
 constexpr int numChannels = 2;
-constexpr double calibration = 14.5075; // 22 dBu at 0 dBFS
+constexpr double calibration = OrvaneK77RData::defaultCalibrationGain; // 22 dBu at 0 dBFS
 
 OrvaneK77RData drumsCrush()
 {
