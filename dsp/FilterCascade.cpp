@@ -30,11 +30,6 @@ namespace
     }
 } // namespace
 
-FilterCascade::~FilterCascade()
-{
-    clear();
-}
-
 void FilterCascade::addStage (FilterTypeValues type, double frequency, double q, double gain)
 {
     // Taken as unsigned, so negative numbers count as too large.

@@ -23,7 +23,7 @@ public:
     FilterCascade() = default;
 
     /** Deletes every stage. */
-    ~FilterCascade() override;
+    ~FilterCascade() override = default;
 
     /** Appends a new, unprepared stage of a design; numbers outside 0 ... 16 are ignored. */
     void addStage (FilterTypeValues type, double frequency, double q, double gain);

@@ -15,6 +15,13 @@ double OrvaneK77RData::calibrationGainForDbu (double dbu) noexcept
     return calibrationReference * std::pow (10.0, 0.05 * dbu);
 }
 
+void OrvaneK77RData::recomputeFactors() noexcept
+{
+    gainLinear = factorFromDecibels (gainDb);
+    thresholdLinear = factorFromDecibels (thresholdDb);
+    limitLevelLinear = factorFromDecibels (limitLevelDb);
+}
+
 OrvaneK77RData& OrvaneK77RData::operator= (const OrvaneK77RData& source) noexcept
 {
     if (this == &source)
@@ -28,19 +35,12 @@ OrvaneK77RData& OrvaneK77RData::operator= (const OrvaneK77RData& source) noexcep
     meterMode = source.meterMode;
 
     gainDb = source.gainDb;
-    gainLinear = factorFromDecibels (gainDb);
-
     ratioIndex = source.ratioIndex;
-
     thresholdDb = source.thresholdDb;
-    thresholdLinear = factorFromDecibels (thresholdDb);
-
     compRecoveryIndex = source.compRecoveryIndex;
-
     limitLevelDb = source.limitLevelDb;
-    limitLevelLinear = factorFromDecibels (limitLevelDb);
-
     limitRecoveryIndex = source.limitRecoveryIndex;
+    recomputeFactors();
 
     // Loading a record that changes the bypass state crossfades over this slot's own ramp.
     bypassRamp.setTarget (source.bypassRamp.target);

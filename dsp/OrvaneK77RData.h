@@ -49,6 +49,9 @@ struct OrvaneK77RData
         record's own ramp, and this record keeps its calibration gain, meter value and ramp length. */
     OrvaneK77RData& operator= (const OrvaneK77RData& source) noexcept;
 
+    /** Sets gainLinear, thresholdLinear and limitLevelLinear from their decibel fields. */
+    void recomputeFactors() noexcept;
+
     /** The decibel rule: 10^(dB / 20) in double precision, and 0 for -100 dB or less. */
     static double factorFromDecibels (double decibels) noexcept;
 

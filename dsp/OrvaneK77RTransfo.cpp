@@ -104,16 +104,10 @@ void OrvaneK77RTransfo::prepareToPlay (double sampleRate, int numChannels, int m
     // Kept in this form: the leak is the complement of the complement, rounded twice.
     const auto leak = 1.0 - (1.0 - std::exp (-period / 0.0025));
 
-    while (! channelStates.empty())
-        channelStates.pop_back();
-
-    channelStates.resize ((std::size_t) std::max (numChannels, 0));
-
-    for (auto& state : channelStates)
-    {
-        state.integratorLeak = leak;
-        state.differentiatorLeak = leak;
-    }
+    TransfoChannelState fresh;
+    fresh.integratorLeak = leak;
+    fresh.differentiatorLeak = leak;
+    channelStates.assign ((std::size_t) std::max (numChannels, 0), fresh);
 
     ensureScratch (maxBlockSize);
 }

@@ -128,9 +128,7 @@ public:
     {
         factor = newFactor;
 
-        // Torn down from the last channel to the first.
-        while (! channels.empty())
-            channels.pop_back();
+        channels.clear();
 
         if (newFactor < 2 || numChannels < 1)
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TableInterpolation.h"
+
 #include <cstdint>
 
 /**
@@ -63,11 +65,7 @@ struct RatioTable
             return table[0];
 
         if (position < (float) (size - 1))
-        {
-            const int index = (int) position;
-            const float fraction = position - (float) index;
-            return (1.0f - fraction) * table[index] + fraction * table[index + 1];
-        }
+            return interpolateTable (table, position);
 
         return continueAbove (position);
     }

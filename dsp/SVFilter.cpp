@@ -2,8 +2,10 @@
 
 #include "SimdDispatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace TQR
 {
@@ -117,20 +119,10 @@ void SVFilterBase::release()
     channelStates.shrink_to_fit();
 }
 
-const SVFilterState* SVFilterBase::getChannelState (int channel) const noexcept
-{
-    if (channel < 0 || channel >= (int) channelStates.size())
-        return nullptr;
-
-    return &channelStates[(size_t) channel];
-}
-
 void SVFilterBase::process (float* data, int numSamples, int channel)
 {
-    if (numSamples < 1 || channel < 0 || channel >= (int) channelStates.size())
-        return;
-
-    processBlock (channelStates[(size_t) channel], data, numSamples);
+    if (auto* state = stateFor (channel); state != nullptr && numSamples >= 1)
+        processBlock (*state, data, numSamples);
 }
 
 namespace
@@ -480,46 +472,57 @@ void SVFilterBase::processBlock (SVFilterState& state, float* data, int numSampl
     processChain (&states, 1, data, numSamples);
 }
 
+namespace
+{
+    // Walks a chain of stages as its runs are processed: a stage without a design silences the
+    // block (infinities and NaN included), and the designed stages between go in runs of up to
+    // four, each run handed to runOf (std::integral_constant<int, length>, index of its first
+    // stage).
+    template <typename Silence, typename RunOf>
+    void forEachRun (SVFilterState* const* states, int numStates, Silence&& silence, RunOf&& runOf)
+    {
+        for (int first = 0; first < numStates;)
+        {
+            if (states[first]->type == SVNone)
+            {
+                silence();
+                ++first;
+                continue;
+            }
+
+            int run = 1;
+
+            while (first + run < numStates && run < 4 && states[first + run]->type != SVNone)
+                ++run;
+
+            switch (run)
+            {
+                case 1:
+                    runOf (std::integral_constant<int, 1> {}, first);
+                    break;
+                case 2:
+                    runOf (std::integral_constant<int, 2> {}, first);
+                    break;
+                case 3:
+                    runOf (std::integral_constant<int, 3> {}, first);
+                    break;
+                default:
+                    runOf (std::integral_constant<int, 4> {}, first);
+                    break;
+            }
+
+            first += run;
+        }
+    }
+} // namespace
+
 void SVFilterBase::processChain (SVFilterState* const* states, int numStates, float* data, int numSamples) noexcept
 {
-    while (numStates > 0)
-    {
-        if (states[0]->type == SVNone)
-        {
-            // Silence whatever comes in, infinities and NaN included.
-            for (int i = 0; i < numSamples; ++i)
-                data[i] = 0.0f;
-
-            ++states;
-            --numStates;
-            continue;
-        }
-
-        // The longest run of designed stages, up to four at a time.
-        int run = 1;
-
-        while (run < numStates && run < 4 && states[run]->type != SVNone)
-            ++run;
-
-        switch (run)
-        {
-            case 1:
-                processChainRun<1> (states, data, numSamples);
-                break;
-            case 2:
-                processChainRun<2> (states, data, numSamples);
-                break;
-            case 3:
-                processChainRun<3> (states, data, numSamples);
-                break;
-            default:
-                processChainRun<4> (states, data, numSamples);
-                break;
-        }
-
-        states += run;
-        numStates -= run;
-    }
+    forEachRun (
+        states,
+        numStates,
+        [&] { std::fill (data, data + numSamples, 0.0f); },
+        [&] (auto length, int first) { processChainRun<decltype (length)::value> (states + first, data, numSamples); });
 }
 
 void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
@@ -536,55 +539,23 @@ void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
     for (int s = 0; s < numStates; ++s)
         sideBySide = sideBySide && firstStates[s]->type == secondStates[s]->type;
 
-    if (sideBySide)
+    if (! sideBySide)
     {
-        while (numStates > 0)
-        {
-            if (firstStates[0]->type == SVNone)
-            {
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    firstData[i] = 0.0f;
-                    secondData[i] = 0.0f;
-                }
-
-                ++firstStates;
-                ++secondStates;
-                --numStates;
-                continue;
-            }
-
-            int run = 1;
-
-            while (run < numStates && run < 4 && firstStates[run]->type != SVNone)
-                ++run;
-
-            switch (run)
-            {
-                case 1:
-                    processPairRun<1> (firstStates, secondStates, firstData, secondData, numSamples);
-                    break;
-                case 2:
-                    processPairRun<2> (firstStates, secondStates, firstData, secondData, numSamples);
-                    break;
-                case 3:
-                    processPairRun<3> (firstStates, secondStates, firstData, secondData, numSamples);
-                    break;
-                default:
-                    processPairRun<4> (firstStates, secondStates, firstData, secondData, numSamples);
-                    break;
-            }
-
-            firstStates += run;
-            secondStates += run;
-            numStates -= run;
-        }
-
+        processChain (firstStates, numStates, firstData, numSamples);
+        processChain (secondStates, numStates, secondData, numSamples);
         return;
     }
 
-    processChain (firstStates, numStates, firstData, numSamples);
-    processChain (secondStates, numStates, secondData, numSamples);
+    forEachRun (
+        firstStates,
+        numStates,
+        [&]
+        {
+            std::fill (firstData, firstData + numSamples, 0.0f);
+            std::fill (secondData, secondData + numSamples, 0.0f);
+        },
+        [&] (auto length, int first)
+        { processPairRun<decltype (length)::value> (firstStates + first, secondStates + first, firstData, secondData, numSamples); });
 }
 
 template class SVFilter<SVLowPass>;

@@ -65,7 +65,10 @@ public:
     int getNumChannelStates() const noexcept { return (int) channelStates.size(); }
 
     /** The state of a channel, or nullptr when it has none. */
-    const SVFilterState* getChannelState (int channel) const noexcept;
+    const SVFilterState* getChannelState (int channel) const noexcept
+    {
+        return channel >= 0 && channel < (int) channelStates.size() ? &channelStates[(std::size_t) channel] : nullptr;
+    }
 
     /** Runs a block through one channel's state, in place. */
     static void processBlock (SVFilterState& state, float* data, int numSamples) noexcept;
@@ -96,10 +99,7 @@ protected:
 private:
     friend class FilterCascade;
 
-    SVFilterState* stateFor (int channel) noexcept
-    {
-        return channel >= 0 && channel < (int) channelStates.size() ? &channelStates[(std::size_t) channel] : nullptr;
-    }
+    SVFilterState* stateFor (int channel) noexcept { return const_cast<SVFilterState*> (getChannelState (channel)); }
 
     std::vector<SVFilterState> channelStates;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "TableInterpolation.h"
+
 #include <array>
-#include <cstddef>
 
 /**
     The diode-bridge gain element's transfer curve: the gain the bridge passes for a given
@@ -49,17 +50,16 @@ public:
     {
         const float position = (v - minInput) * scale;
 
-        // Equivalent to 0 <= (int) position < tableSize - 1, without converting values that
-        // do not fit an int; NaN fails both comparisons.
-        if (position > -1.0f && position < (float) (tableSize - 1))
-        {
-            const int index = (int) position;
-            const float fraction = position - (float) index;
-            return (1.0f - fraction) * table[(std::size_t) index] + fraction * table[(std::size_t) index + 1];
-        }
+        if (covers (position))
+            return interpolateTable (table.data(), position);
 
         return func (v);
     }
+
+    /** Whether a table position (control voltage times scale) lies inside the table:
+        0 <= (int) position < tableSize - 1, tested without converting values that do not fit an
+        int; NaN lies outside. */
+    static bool covers (float position) noexcept { return position > -1.0f && position < (float) (tableSize - 1); }
 
     /** The computed entries, entry k for control voltage k * step. */
     const std::array<float, tableSize>& getTable() const noexcept { return table; }

@@ -285,10 +285,7 @@ void TQRK77RCompressor::update (OrvaneK77RData settings)
 
     compAutoRelease = settings.compRecoveryIndex == compressorAutoRecoveryIndex;
 
-    compAttackCoef = compressorCap.coefficientFor (compAttackResistor);
-    compReleaseCoef = compressorCap.coefficientFor (compReleaseResistor);
-    limAttackCoef = limiterCap.coefficientFor (limAttackResistor);
-    limReleaseCoef = limiterCap.coefficientFor (limReleaseResistor);
+    computeCoefficients();
 
     // The make-up gain acts only while the compressor is on.
     const auto driveDb = compressorOn ? ((settings.gainDb + 19.0) - 20.0) + 31.0 : 30.0;
@@ -425,8 +422,8 @@ void TQRK77RCompressor::processSamples (float** channels, int numSamples, int nu
 namespace
 {
 // One sample of the detector circuit: the gain solve and the capacitors' charge and recovery,
-// with the block's constants. The two curve look-ups are written out here; they compute exactly
-// what RatioTable::lookup() and TQRDiodeBridgeLUT::lookup() do.
+// with the block's constants. The two curve look-ups are written out here from their parts; they
+// compute exactly what RatioTable::lookup() and TQRDiodeBridgeLUT::lookup() do.
 //
 // The fast variant (exact = false) gives up on a sample, leaving its state untouched, as soon as
 // a look-up leaves its table, where the curve needs a function call (the bridge's formula, the
@@ -454,9 +451,7 @@ struct DetectorCircuit
     {
         if (position < ratioLastPosition)
         {
-            const int index = (int) position;
-            const float fraction = position - (float) index;
-            target = (double) ((1.0f - fraction) * ratioEntries[index] + fraction * ratioEntries[index + 1]);
+            target = (double) interpolateTable (ratioEntries, position);
             return true;
         }
 
@@ -473,11 +468,9 @@ struct DetectorCircuit
         const float v = (float) voltage;
         const float position = (v - TQRDiodeBridgeLUT::minInput) * TQRDiodeBridgeLUT::scale;
 
-        if (position > -1.0f && position < (float) (TQRDiodeBridgeLUT::tableSize - 1))
+        if (TQRDiodeBridgeLUT::covers (position))
         {
-            const int index = (int) position;
-            const float fraction = position - (float) index;
-            gain = (double) ((1.0f - fraction) * bridgeEntries[index] + fraction * bridgeEntries[index + 1]);
+            gain = (double) interpolateTable (bridgeEntries, position);
             return true;
         }
 
@@ -572,33 +565,72 @@ struct DetectorCircuit
             }
         }
 
-        if constexpr (limAuto)
-        {
-            s3Io = s3Charged + ((s4 + v0) - s3) * limRelease;
-            s4Io = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
-        }
-        else
-        {
-            s3Io = s3Charged + (v0 - s3) * limRelease;
-            s4Io = s4 - s4 * leak;
-        }
-
-        if constexpr (compAuto)
-        {
-            s1Io = s1Charged + ((s2 + v0) - s1) * compRelease;
-            s2Io = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
-        }
-        else
-        {
-            s1Io = s1Charged + (v0 - s1) * compRelease;
-            s2Io = s2 - s2 * leak;
-        }
-
-        s5Io = s5Charged - s5 * preDischarge;
+        recover (compAuto, limAuto, s1, s2, s3, s4, s5, s1Charged, s3Charged, s5Charged, s1Io, s2Io, s3Io, s4Io, s5Io);
         gainIo = gain;
         return true;
     }
+
+    // The recovery of one sample from its starting voltages s1 ... s5: each hold capacitor
+    // discharges toward the rest voltage (plus its tracking capacitor's voltage in automatic
+    // recovery) from the voltage its charge left it at, the tracking capacitors follow and leak,
+    // the pre-detector discharges. With the charged voltages equal to the starting ones it is a
+    // sample of silence.
+    TQR_ALWAYS_INLINE void recover (bool compAuto, bool limAuto,
+                                    double s1, double s2, double s3, double s4, double s5,
+                                    double s1Charged, double s3Charged, double s5Charged,
+                                    double& s1Out, double& s2Out, double& s3Out, double& s4Out, double& s5Out) const noexcept
+    {
+        if (limAuto)
+        {
+            s3Out = s3Charged + ((s4 + v0) - s3) * limRelease;
+            s4Out = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
+        }
+        else
+        {
+            s3Out = s3Charged + (v0 - s3) * limRelease;
+            s4Out = s4 - s4 * leak;
+        }
+
+        if (compAuto)
+        {
+            s1Out = s1Charged + ((s2 + v0) - s1) * compRelease;
+            s2Out = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
+        }
+        else
+        {
+            s1Out = s1Charged + (v0 - s1) * compRelease;
+            s2Out = s2 - s2 * leak;
+        }
+
+        s5Out = s5Charged - s5 * preDischarge;
+    }
 };
+
+// The detector circuit with the model's constants of the block.
+DetectorCircuit makeDetectorCircuit (TQRK77RCompressor& model) noexcept
+{
+    return DetectorCircuit {
+        model.restVoltage,
+        model.compAttackCoef,
+        model.compReleaseCoef,
+        model.limAttackCoef,
+        model.limReleaseCoef,
+        model.leakCoef,
+        model.preChargeCoef,
+        model.limiterPreCap.coefficient,
+        model.compressorAutoCap.coefficientFor (model.compReleaseResistor),
+        model.limiterAutoCap.coefficientFor (model.limReleaseResistor),
+        model.thresholdGain,
+        model.limitLevelGain,
+        &model.ratioTable,
+        model.ratioTable.table,
+        model.ratioTable.table[0],
+        model.ratioTable.minInput,
+        model.ratioTable.scale,
+        (float) (model.ratioTable.size - 1),
+        model.bridgeTable.getTable().data(),
+    };
+}
 
 // The samples the fast variant gives up on (a look-up outside its table), run by the exact
 // variant out of line. Everything goes by value, so that the common path can keep the circuit's
@@ -661,27 +693,7 @@ void TQRK77RCompressor::solveGains (const Rows& rows, int n) noexcept
     const float* const limiterSideChain = rows.limiterSideChain;
     const float* const driveRow = rows.drive;
 
-    const DetectorCircuit circuit {
-        restVoltage,
-        compAttackCoef,
-        compReleaseCoef,
-        limAttackCoef,
-        limReleaseCoef,
-        leakCoef,
-        preChargeCoef,
-        limiterPreCap.coefficient,
-        compressorAutoCap.coefficientFor (compReleaseResistor),
-        limiterAutoCap.coefficientFor (limReleaseResistor),
-        thresholdGain,
-        limitLevelGain,
-        &ratioTable,
-        ratioTable.table,
-        ratioTable.table[0],
-        ratioTable.minInput,
-        ratioTable.scale,
-        (float) (ratioTable.size - 1),
-        bridgeTable.getTable().data(),
-    };
+    const auto circuit = makeDetectorCircuit (*this);
 
     DetectorCircuit::State state {
         compressorCap.state, compressorAutoCap.state, limiterCap.state, limiterAutoCap.state, limiterPreCap.state, lastGain
@@ -746,13 +758,7 @@ void TQRK77RCompressor::applyGains (float** channels, const Rows& rows, int n, b
 
 void TQRK77RCompressor::processSamplesBypassed (float**, int numSamples)
 {
-    const double v0 = restVoltage;
-    const double compRelease = compReleaseCoef;
-    const double limRelease = limReleaseCoef;
-    const double leak = leakCoef;
-    const double preDischarge = limiterPreCap.coefficient;
-    const double compTrack = compressorAutoCap.coefficientFor (compReleaseResistor);
-    const double limTrack = limiterAutoCap.coefficientFor (limReleaseResistor);
+    const auto circuit = makeDetectorCircuit (*this);
 
     double s1 = compressorCap.state;
     double s2 = compressorAutoCap.state;
@@ -762,37 +768,7 @@ void TQRK77RCompressor::processSamplesBypassed (float**, int numSamples)
 
     for (int i = 0; i < numSamples; ++i)
     {
-        double s3Next, s4Next;
-
-        if (limAutoRelease)
-        {
-            s3Next = s3 + ((s4 + v0) - s3) * limRelease;
-            s4Next = s4 + ((s3 - v0) - s4) * limTrack - s4 * leak;
-        }
-        else
-        {
-            s3Next = s3 + (v0 - s3) * limRelease;
-            s4Next = s4 - s4 * leak;
-        }
-
-        double s1Next, s2Next;
-
-        if (compAutoRelease)
-        {
-            s1Next = s1 + ((s2 + v0) - s1) * compRelease;
-            s2Next = s2 + ((s1 - v0) - s2) * compTrack - s2 * leak;
-        }
-        else
-        {
-            s1Next = s1 + (v0 - s1) * compRelease;
-            s2Next = s2 - s2 * leak;
-        }
-
-        s3 = s3Next;
-        s4 = s4Next;
-        s1 = s1Next;
-        s2 = s2Next;
-        s5 = s5 - s5 * preDischarge;
+        circuit.recover (compAutoRelease, limAutoRelease, s1, s2, s3, s4, s5, s1, s3, s5, s1, s2, s3, s4, s5);
 
         const double g = (double) bridgeTable.lookup ((float) std::max (s1, s3));
 
