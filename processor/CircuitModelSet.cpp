@@ -29,22 +29,23 @@ void CircuitModelSet::prepare (double rate, int main, int totalInputs, int newFa
     factor = newFactor;
 
     blockCapacity = std::max (maxBlock, 1);
-    overSampler.prepare (totalInputChannels, factor);
-    compressor.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
-    transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
-    compressor.update (active);
+    prepareModels (active);
 
     // After preparation the model starts at the active setting's drive and mix without a ramp.
     compressor.driveRamp.snap (compressor.sampleRate);
     compressor.mixRamp.snap (compressor.sampleRate);
 
-    sizeRows (blockCapacity);
     prepared = true;
 }
 
 void CircuitModelSet::reprepareForFactor (int newFactor, const OrvaneK77RData& active)
 {
     factor = newFactor;
+    prepareModels (active);
+}
+
+void CircuitModelSet::prepareModels (const OrvaneK77RData& active)
+{
     overSampler.prepare (totalInputChannels, factor);
     compressor.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
     transformer.prepareToPlay (factor * hostRate, mainChannels, blockCapacity * factor);
@@ -83,9 +84,7 @@ void CircuitModelSet::takeOver (const CarriedState& carried, const OrvaneK77RDat
 void CircuitModelSet::ensureBlockCapacity (int numSamples)
 {
     if (numSamples > blockCapacity)
-    {
         sizeRows (numSamples);
-    }
 }
 
 void CircuitModelSet::sizeRows (int numSamples)

@@ -99,6 +99,9 @@ public:
     OrvaneK77RTransfo transformer; ///< the output-transformer model
 
 private:
+    // Prepares the oversampler and both models for the set's rate, layout, factor and block
+    // capacity, hands the models the active setting and sizes the up-sampled rows.
+    void prepareModels (const OrvaneK77RData& active);
     void sizeRows (int numSamples);
 
     juce::AudioBuffer<float> oversampledBuffer;

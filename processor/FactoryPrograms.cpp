@@ -50,13 +50,11 @@ std::array<Program, count> make()
         data.compressMode = row.compressMode;
         data.ratioIndex = row.ratioIndex;
         data.thresholdDb = row.thresholdDb;
-        data.thresholdLinear = OrvaneK77RData::factorFromDecibels (row.thresholdDb);
         data.gainDb = row.gainDb;
-        data.gainLinear = OrvaneK77RData::factorFromDecibels (row.gainDb);
         data.compRecoveryIndex = row.compRecoveryIndex;
         data.limitLevelDb = row.limitLevelDb;
-        data.limitLevelLinear = OrvaneK77RData::factorFromDecibels (row.limitLevelDb);
         data.limitRecoveryIndex = row.limitRecoveryIndex;
+        data.recomputeFactors();
     }
 
     return programs;

@@ -6,13 +6,7 @@ namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 
-const juce::StringArray& limitWords()
-{
-    static const juce::StringArray words { "Off", "Slow", "Fast" };
-    return words;
-}
-
-const juce::StringArray& compressWords()
+const juce::StringArray& detectorModeWords()
 {
     static const juce::StringArray words { "Off", "Slow", "Fast" };
     return words;
@@ -82,19 +76,21 @@ void SlotParameter::setValue (float newValue)
 }
 
 //==============================================================================
-MixParameter::MixParameter (SharedSettingsSlot& s, bool discrete) noexcept
+ContinuousParameter::ContinuousParameter (SharedSettingsSlot& s, bool discrete) noexcept
     : SlotParameter (s), discreteForHost (discrete)
 {
 }
 
+int ContinuousParameter::getNumSteps() const
+{
+    return discreteForHost ? 1001 : continuousSteps();
+}
+
+//==============================================================================
+
 float MixParameter::getValue() const
 {
     return (float) slot().mixAmount.load (relaxed);
-}
-
-int MixParameter::getNumSteps() const
-{
-    return discreteForHost ? 1001 : continuousSteps();
 }
 
 juce::String MixParameter::getText (float value, int) const
@@ -113,19 +109,10 @@ void MixParameter::writeField (SharedSettingsSlot& target, float value) noexcept
 }
 
 //==============================================================================
-HPFParameter::HPFParameter (SharedSettingsSlot& s, bool discrete) noexcept
-    : SlotParameter (s), discreteForHost (discrete)
-{
-}
 
 float HPFParameter::getValue() const
 {
     return (float) (std::log10 (slot().hpfFrequency.load (relaxed) / 20.0) / decadeSpan);
-}
-
-int HPFParameter::getNumSteps() const
-{
-    return discreteForHost ? 1001 : continuousSteps();
 }
 
 juce::String HPFParameter::getText (float value, int) const
@@ -163,51 +150,34 @@ juce::String ModeParameter::getText (float value, int) const
     return words[choiceIndex (value, 2.0f, words.size())];
 }
 
+float ModeParameter::getValueForText (const juce::String& text) const
+{
+    // By the first letter of the first two words; anything else is the third.
+    if (text.startsWith (words[0].substring (0, 1)))
+        return 0.0f;
+    if (text.startsWith (words[1].substring (0, 1)))
+        return 0.5f;
+    return 1.0f;
+}
+
 void ModeParameter::writeField (SharedSettingsSlot& target, float value) noexcept
 {
     (target.*field).store (choiceIndex (value, 2.0f, 3), relaxed);
 }
 
 LimitParameter::LimitParameter (SharedSettingsSlot& s) noexcept
-    : ModeParameter (s, &SharedSettingsSlot::limitMode, limitWords())
+    : ModeParameter (s, &SharedSettingsSlot::limitMode, detectorModeWords())
 {
-}
-
-float LimitParameter::getValueForText (const juce::String& text) const
-{
-    if (text.startsWith ("O"))
-        return 0.0f;
-    if (text.startsWith ("S"))
-        return 0.5f;
-    return 1.0f;
 }
 
 CompressParameter::CompressParameter (SharedSettingsSlot& s) noexcept
-    : ModeParameter (s, &SharedSettingsSlot::compressMode, compressWords())
+    : ModeParameter (s, &SharedSettingsSlot::compressMode, detectorModeWords())
 {
-}
-
-float CompressParameter::getValueForText (const juce::String& text) const
-{
-    if (text.startsWith ("O"))
-        return 0.0f;
-    if (text.startsWith ("S"))
-        return 0.5f;
-    return 1.0f;
 }
 
 MeterParameter::MeterParameter (SharedSettingsSlot& s) noexcept
     : ModeParameter (s, &SharedSettingsSlot::meterMode, meterWords())
 {
-}
-
-float MeterParameter::getValueForText (const juce::String& text) const
-{
-    if (text.startsWith ("I"))
-        return 0.0f;
-    if (text.startsWith ("C"))
-        return 0.5f;
-    return 1.0f;
 }
 
 //==============================================================================
@@ -262,10 +232,14 @@ void RatioParameter::writeField (SharedSettingsSlot& target, float value) noexce
 }
 
 //==============================================================================
+double ThresholdParameter::nearestThreshold (double dbu) noexcept
+{
+    return 2.0 * std::floor (dbu * 0.5 + 0.5);
+}
+
 double ThresholdParameter::thresholdForValue (float value) noexcept
 {
-    const auto x = clampValue (value) * 30.0f - 20.0f;
-    return 2.0 * std::floor ((double) x * 0.5 + 0.5);
+    return nearestThreshold ((double) (clampValue (value) * 30.0f - 20.0f));
 }
 
 float ThresholdParameter::getValue() const
@@ -280,8 +254,7 @@ juce::String ThresholdParameter::getText (float value, int) const
 
 float ThresholdParameter::getValueForText (const juce::String& text) const
 {
-    const auto n = numberWithout (text, "dBu");
-    const auto threshold = 2.0 * std::floor ((double) n * 0.5 + 0.5);
+    const auto threshold = nearestThreshold ((double) numberWithout (text, "dBu"));
     return (float) (threshold + 20.0) / 30.0f;
 }
 
@@ -320,10 +293,14 @@ void CompRecoveryParameter::writeField (SharedSettingsSlot& target, float value)
 }
 
 //==============================================================================
+double LimitLevelParameter::nearestLimitLevel (double dbu) noexcept
+{
+    return std::floor (2.0 * dbu + 0.5) * 0.5;
+}
+
 double LimitLevelParameter::limitLevelForValue (float value) noexcept
 {
-    const auto x = clampValue (value) * 8.0f + 4.0f;
-    return std::floor (2.0 * (double) x + 0.5) * 0.5;
+    return nearestLimitLevel ((double) (clampValue (value) * 8.0f + 4.0f));
 }
 
 float LimitLevelParameter::getValue() const
@@ -338,8 +315,7 @@ juce::String LimitLevelParameter::getText (float value, int) const
 
 float LimitLevelParameter::getValueForText (const juce::String& text) const
 {
-    const auto n = numberWithout (text, "dBu");
-    const auto level = std::floor (2.0 * (double) n + 0.5) * 0.5;
+    const auto level = nearestLimitLevel ((double) numberWithout (text, "dBu"));
     return (float) (level - 4.0) * 0.125f;
 }
 

@@ -75,36 +75,47 @@ private:
     std::atomic<SharedSettingsSlot*> settings;
 };
 
-/** Parameter 0, "Mix": the share of the processed signal, continuous (1001 steps under AAX). */
-class MixParameter final : public SlotParameter
+/** Parameters 0 and 1: continuous for hosts, except under a host format that wants a step count
+    (AAX), which gets 1001 steps. */
+class ContinuousParameter : public SlotParameter
+{
+public:
+    int getNumSteps() const override; ///< 1001 or continuous
+    bool isDiscrete() const override { return discreteForHost; } ///< only under AAX
+
+protected:
+    /** discreteForHost: the host format wants a step count (AAX). */
+    ContinuousParameter (SharedSettingsSlot& slot, bool discreteForHost) noexcept;
+
+private:
+    const bool discreteForHost;
+};
+
+/** Parameter 0, "Mix": the share of the processed signal. */
+class MixParameter final : public ContinuousParameter
 {
 public:
     /** discreteForHost: the host format wants a step count (AAX). */
-    MixParameter (SharedSettingsSlot& slot, bool discreteForHost) noexcept;
+    MixParameter (SharedSettingsSlot& slot, bool discreteForHost) noexcept : ContinuousParameter (slot, discreteForHost) {}
     float getValue() const override; ///< mixAmount
     float getDefaultValue() const override { return 1.0f; } ///< fully processed
     juce::String getName (int) const override { return "Mix"; } ///< "Mix"
-    int getNumSteps() const override; ///< 1001 or continuous
-    bool isDiscrete() const override { return discreteForHost; } ///< only under AAX
     juce::String getText (float value, int) const override; ///< "66%"
     float getValueForText (const juce::String& text) const override; ///< "66%" gives 0.66
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
-    const bool discreteForHost;
 };
 
 /** Parameter 1, "HPF": side-chain high-pass from 20 Hz to 400 Hz on a logarithmic scale. */
-class HPFParameter final : public SlotParameter
+class HPFParameter final : public ContinuousParameter
 {
 public:
     /** discreteForHost: the host format wants a step count (AAX). */
-    HPFParameter (SharedSettingsSlot& slot, bool discreteForHost) noexcept;
+    HPFParameter (SharedSettingsSlot& slot, bool discreteForHost) noexcept : ContinuousParameter (slot, discreteForHost) {}
     float getValue() const override; ///< log position of hpfFrequency
     float getDefaultValue() const override { return 0.0f; } ///< 20 Hz
     juce::String getName (int) const override { return "HPF"; } ///< "HPF"
-    int getNumSteps() const override; ///< 1001 or continuous
-    bool isDiscrete() const override { return discreteForHost; } ///< only under AAX
     juce::String getText (float value, int) const override; ///< "89Hz"
     float getValueForText (const juce::String& text) const override; ///< "100Hz" gives 0.5372
 
@@ -113,7 +124,6 @@ public:
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
-    const bool discreteForHost;
 };
 
 /** Parameters 2 to 4: the limit, compress and meter modes, three choices each. */
@@ -124,6 +134,7 @@ public:
     int getNumSteps() const override { return 3; } ///< three modes
     bool isDiscrete() const override { return true; } ///< stepped
     juce::String getText (float value, int) const override; ///< the mode's word
+    float getValueForText (const juce::String& text) const override; ///< by the first letter of the first two words, else the third
 
 protected:
     /** A mode parameter writing the field given by member. */
@@ -143,7 +154,6 @@ public:
     explicit LimitParameter (SharedSettingsSlot& slot) noexcept;
     float getDefaultValue() const override { return 0.0f; } ///< Off
     juce::String getName (int) const override { return "Limit"; } ///< "Limit"
-    float getValueForText (const juce::String& text) const override; ///< "O" 0, "S" 0.5, else 1
 };
 
 /** Parameter 3, "Compress": Off, Slow, Fast. */
@@ -154,7 +164,6 @@ public:
     explicit CompressParameter (SharedSettingsSlot& slot) noexcept;
     float getDefaultValue() const override { return 1.0f; } ///< Fast
     juce::String getName (int) const override { return "Compress"; } ///< "Compress"
-    float getValueForText (const juce::String& text) const override; ///< "O" 0, "S" 0.5, else 1
 };
 
 /** Parameter 4, "Meter": In, Control (gain reduction), Out. */
@@ -165,7 +174,6 @@ public:
     explicit MeterParameter (SharedSettingsSlot& slot) noexcept;
     float getDefaultValue() const override { return 0.5f; } ///< Control
     juce::String getName (int) const override { return "Meter"; } ///< "Meter"
-    float getValueForText (const juce::String& text) const override; ///< "I" 0, "C" 0.5, else 1
 };
 
 /** Parameter 5, "Gain": make-up gain from 0 to 20 dB, continuous in the slot, 11 steps for hosts. */
@@ -221,6 +229,9 @@ public:
     /** The threshold in dBu for a value: the nearest even number, ties upward. */
     static double thresholdForValue (float value) noexcept;
 
+    /** The threshold nearest a level in dBu: the nearest even number, ties upward. */
+    static double nearestThreshold (double dbu) noexcept;
+
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;
 };
@@ -259,6 +270,9 @@ public:
 
     /** The limit level in dBu for a value: the nearest half decibel, ties upward. */
     static double limitLevelForValue (float value) noexcept;
+
+    /** The limit level nearest a level in dBu: the nearest half decibel, ties upward. */
+    static double nearestLimitLevel (double dbu) noexcept;
 
 private:
     void writeField (SharedSettingsSlot&, float) noexcept override;

@@ -387,27 +387,7 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // Fully bypassed: the audio stays as it is, the detectors recover and the meters follow.
     if (ramp.remaining == 0 && ramp.target >= 0.5)
     {
-        if (meterMode == 0)
-        {
-            inputMeterHold = decayOver (inputMeterHold, meterDecayPerSample, numSamples);
-            publishMeter (inputMeterHold * cMeterCoef);
-        }
-
-        chain.processBypassed (numSamples);
-
-        const auto control = chain.controlMeterValue();
-        gainReductionRatio.store (control, relaxed);
-
-        if (meterMode == 2)
-        {
-            outputMeterHold = decayOver (outputMeterHold, meterDecayPerSample, numSamples);
-            publishMeter (outputMeterHold * cMeterCoef);
-        }
-        else if (meterMode == 1)
-        {
-            publishMeter (control);
-        }
-
+        recoverBypassed (numSamples, cMeterCoef);
         clearSurplusOutputs();
         return;
     }
@@ -510,13 +490,18 @@ void OrvaneK77RAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
 
     takeUpSettings();
 
-    const auto numSamples = buffer.getNumSamples();
+    // The host's bypass publishes the In and Out levels unscaled.
+    recoverBypassed (buffer.getNumSamples(), 1.0);
+}
+
+void OrvaneK77RAudioProcessor::recoverBypassed (int numSamples, double levelScale) noexcept
+{
     const auto meterMode = liveSettings.meterMode;
 
     if (meterMode == 0)
     {
         inputMeterHold = decayOver (inputMeterHold, meterDecayPerSample, numSamples);
-        publishMeter (inputMeterHold);
+        publishMeter (inputMeterHold * levelScale);
     }
 
     auto& chain = models.front();
@@ -530,7 +515,7 @@ void OrvaneK77RAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
     if (meterMode == 2)
     {
         outputMeterHold = decayOver (outputMeterHold, meterDecayPerSample, numSamples);
-        publishMeter (outputMeterHold);
+        publishMeter (outputMeterHold * levelScale);
     }
     else if (meterMode == 1)
     {

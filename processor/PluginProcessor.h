@@ -199,6 +199,7 @@ private:
     void notifyFactorChanged();
     void sendEveryParameterValue();
     void publishMeter (double value) noexcept;
+    void recoverBypassed (int numSamples, double levelScale) noexcept;
     void runMeter (MeterDetectors& meters, double& hold, const float* const* channels, int mainChannels, int numSamples) noexcept;
     static double decayOver (double hold, double decayPerSample, int numSamples) noexcept;
     void ensureWorkCapacity (int mainChannels, int numSamples);

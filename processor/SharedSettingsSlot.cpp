@@ -9,19 +9,7 @@ SharedSettingsSlot::SharedSettingsSlot() noexcept
 {
     const OrvaneK77RData defaults;
 
-    mixAmount.store (defaults.mixAmount);
-    hpfFrequency.store (defaults.hpfFrequency);
-    limitMode.store (defaults.limitMode);
-    compressMode.store (defaults.compressMode);
-    meterMode.store (defaults.meterMode);
-    gainDb.store (defaults.gainDb);
-    ratioIndex.store (defaults.ratioIndex);
-    thresholdDb.store (defaults.thresholdDb);
-    compRecoveryIndex.store (defaults.compRecoveryIndex);
-    limitLevelDb.store (defaults.limitLevelDb);
-    limitRecoveryIndex.store (defaults.limitRecoveryIndex);
-    bypassTarget.store (defaults.bypassRamp.target);
-    extSidechain.store (defaults.extSidechain);
+    storeSettings (defaults);
     calibrationGain.store (defaults.calibrationGain);
     meterLevel.store (defaults.meterLevel);
 
@@ -30,6 +18,12 @@ SharedSettingsSlot::SharedSettingsSlot() noexcept
 }
 
 void SharedSettingsSlot::loadSettings (const OrvaneK77RData& source) noexcept
+{
+    storeSettings (source);
+    changed();
+}
+
+void SharedSettingsSlot::storeSettings (const OrvaneK77RData& source) noexcept
 {
     mixAmount.store (source.mixAmount, relaxed);
     hpfFrequency.store (source.hpfFrequency, relaxed);
@@ -44,7 +38,6 @@ void SharedSettingsSlot::loadSettings (const OrvaneK77RData& source) noexcept
     limitRecoveryIndex.store (source.limitRecoveryIndex, relaxed);
     bypassTarget.store (source.bypassRamp.target, relaxed);
     extSidechain.store (source.extSidechain, relaxed);
-    changed();
 }
 
 void SharedSettingsSlot::copySettingsInto (OrvaneK77RData& destination) const noexcept
@@ -55,16 +48,14 @@ void SharedSettingsSlot::copySettingsInto (OrvaneK77RData& destination) const no
     destination.compressMode = compressMode.load (relaxed);
     destination.meterMode = meterMode.load (relaxed);
     destination.gainDb = gainDb.load (relaxed);
-    destination.gainLinear = OrvaneK77RData::factorFromDecibels (destination.gainDb);
     destination.ratioIndex = ratioIndex.load (relaxed);
     destination.thresholdDb = thresholdDb.load (relaxed);
-    destination.thresholdLinear = OrvaneK77RData::factorFromDecibels (destination.thresholdDb);
     destination.compRecoveryIndex = compRecoveryIndex.load (relaxed);
     destination.limitLevelDb = limitLevelDb.load (relaxed);
-    destination.limitLevelLinear = OrvaneK77RData::factorFromDecibels (destination.limitLevelDb);
     destination.limitRecoveryIndex = limitRecoveryIndex.load (relaxed);
     destination.extSidechain = extSidechain.load (relaxed);
     destination.calibrationGain = calibrationGain.load (relaxed);
+    destination.recomputeFactors();
 }
 
 OrvaneK77RData SharedSettingsSlot::snapshot() const noexcept

@@ -62,5 +62,8 @@ public:
     void copySettingsInto (OrvaneK77RData& destination) const noexcept;
 
 private:
+    // The settings of loadSettings(), without telling the audio thread.
+    void storeSettings (const OrvaneK77RData& source) noexcept;
+
     std::atomic<std::uint32_t> version { 0 };
 };
