@@ -10,11 +10,8 @@ ImageKnob::ImageKnob (int size, juce::Image bottom, juce::Image middle, juce::Im
       midImage (std::move (middle)),
       topImage (std::move (top))
 {
-    wheelAccumulator = 0.0f;
     setRange (0.0, 1.0, 0.0);
     setSize (size, size);
-    startAngle = -2.618f;
-    endAngle = 2.618f;
 }
 
 ImageKnob::~ImageKnob() = default;
@@ -53,19 +50,11 @@ void ImageKnob::resized()
     juce::Slider::resized();
 }
 
-namespace
-{
-    juce::Image image (const char* data, int numBytes)
-    {
-        return EditorImages::load (data, numBytes);
-    }
-}
-
 BigKnob::BigKnob (const juce::String&)
     : ImageKnob (size,
-                 image (OrvaneImages::bigKnobBottom_png, OrvaneImages::bigKnobBottom_pngSize),
-                 image (OrvaneImages::bigKnobMid_png, OrvaneImages::bigKnobMid_pngSize),
-                 image (OrvaneImages::bigKnobTop_png, OrvaneImages::bigKnobTop_pngSize))
+                 EditorImages::load (OrvaneImages::bigKnobBottom_png, OrvaneImages::bigKnobBottom_pngSize),
+                 EditorImages::load (OrvaneImages::bigKnobMid_png, OrvaneImages::bigKnobMid_pngSize),
+                 EditorImages::load (OrvaneImages::bigKnobTop_png, OrvaneImages::bigKnobTop_pngSize))
 {
 }
 
@@ -73,9 +62,9 @@ BigKnob::~BigKnob() = default;
 
 MidKnob::MidKnob (const juce::String&)
     : ImageKnob (size,
-                 image (OrvaneImages::midKnobBack_png, OrvaneImages::midKnobBack_pngSize),
-                 image (OrvaneImages::midKnobMid_png, OrvaneImages::midKnobMid_pngSize),
-                 image (OrvaneImages::midKnobTop_png, OrvaneImages::midKnobTop_pngSize))
+                 EditorImages::load (OrvaneImages::midKnobBack_png, OrvaneImages::midKnobBack_pngSize),
+                 EditorImages::load (OrvaneImages::midKnobMid_png, OrvaneImages::midKnobMid_pngSize),
+                 EditorImages::load (OrvaneImages::midKnobTop_png, OrvaneImages::midKnobTop_pngSize))
 {
 }
 
@@ -83,9 +72,9 @@ MidKnob::~MidKnob() = default;
 
 SmallKnob::SmallKnob (const juce::String&)
     : ImageKnob (size,
-                 image (OrvaneImages::smallKnobBack_png, OrvaneImages::smallKnobBack_pngSize),
-                 image (OrvaneImages::smallKnobMid_png, OrvaneImages::smallKnobMid_pngSize),
-                 image (OrvaneImages::smallKnobTop_png, OrvaneImages::smallKnobTop_pngSize))
+                 EditorImages::load (OrvaneImages::smallKnobBack_png, OrvaneImages::smallKnobBack_pngSize),
+                 EditorImages::load (OrvaneImages::smallKnobMid_png, OrvaneImages::smallKnobMid_pngSize),
+                 EditorImages::load (OrvaneImages::smallKnobTop_png, OrvaneImages::smallKnobTop_pngSize))
 {
 }
 

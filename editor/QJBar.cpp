@@ -2,31 +2,9 @@
 
 #include "EditorImages.h"
 #include "ManualLocator.h"
-#include "MenuStyle.h"
 
 #include <OrvaneImages.h>
 #include <OrvaneK77RIdentity.h>
-
-QJBar::LNF::LNF()
-{
-    MenuStyle::setColours (*this);
-}
-
-QJBar::LNF::~LNF() = default;
-
-void QJBar::LNF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    MenuStyle::drawBackground (g, width, height);
-}
-
-void QJBar::LNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                    bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                    const juce::String& text, const juce::String& shortcutKeyText,
-                                    const juce::Drawable* icon, const juce::Colour* textColour)
-{
-    MenuStyle::drawItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                         shortcutKeyText, icon, textColour);
-}
 
 namespace
 {
@@ -63,12 +41,7 @@ QJBar::QJBar (ExternalOpener& openerToUse, juce::Array<juce::File> manualSearchF
     menuLookAndFeel = std::make_unique<LNF>();
 }
 
-QJBar::~QJBar()
-{
-    logoButton = nullptr;
-    menuButton = nullptr;
-    menuLookAndFeel = nullptr;
-}
+QJBar::~QJBar() = default;
 
 void QJBar::paint (juce::Graphics& g)
 {

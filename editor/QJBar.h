@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ExternalOpener.h"
+#include "MenuStyle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,21 +17,8 @@ class QJBar : public juce::Component,
 {
 public:
     /** The bar's own look-and-feel for its menu: the shared flat menu style. */
-    class LNF : public juce::LookAndFeel_V3
+    class LNF : public MenuLookAndFeel
     {
-    public:
-        /** Sets the menu colours in the colour table. */
-        LNF();
-        ~LNF() override;
-
-        /** The menu's rounded light panel. */
-        void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
-
-        /** One menu item or separator in the shared menu style. */
-        void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                                const juce::Colour* textColour) override;
     };
 
     /** Result codes of the menu's entries (0 is a dismissed menu). */

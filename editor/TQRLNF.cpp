@@ -1,11 +1,6 @@
 #include "TQRLNF.h"
 
-#include "MenuStyle.h"
-
-TQRLNF::TQRLNF()
-{
-    MenuStyle::setColours (*this);
-}
+TQRLNF::TQRLNF() = default;
 
 TQRLNF::~TQRLNF() = default;
 
@@ -26,20 +21,6 @@ void TQRLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, cons
 
     g.setColour (juce::Colours::white.withMultipliedAlpha (outlineAlpha));
     g.drawRect (0, 0, width, height, 1);
-}
-
-void TQRLNF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    MenuStyle::drawBackground (g, width, height);
-}
-
-void TQRLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                                const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                                const juce::Colour* textColour)
-{
-    MenuStyle::drawItem (*this, g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                         shortcutKeyText, icon, textColour);
 }
 
 void TQRLNF::drawComboBox (juce::Graphics& g, int, int, bool, int buttonX, int buttonY, int buttonW, int buttonH,

@@ -1,29 +1,19 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "MenuStyle.h"
 
 /** The in-house look-and-feel: the flat menu style of the editor's settings menu (see MenuStyle),
     plus a flat outlined button background and a compact combo box for any button or combo box it
     is given to. Everything else is the framework's V3 look. */
-class TQRLNF : public juce::LookAndFeel_V3
+class TQRLNF : public MenuLookAndFeel
 {
 public:
-    /** Sets the menu colours in the colour table. */
     TQRLNF();
     ~TQRLNF() override;
 
     /** A flat fill that shows only while hovered or pressed, inside a thin white outline. */
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                bool isMouseOverButton, bool isButtonDown) override;
-
-    /** The menu's rounded light panel. */
-    void drawPopupMenuBackground (juce::Graphics& g, int width, int height) override;
-
-    /** One menu item or separator in the shared menu style. */
-    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                            const juce::String& shortcutKeyText, const juce::Drawable* icon,
-                            const juce::Colour* textColour) override;
 
     /** A filled box with up and down arrows; the arrow button is outlined, or filled when the box
         has the keyboard focus. */
