@@ -5,7 +5,10 @@ set(ORVANE_PLUGIN_NAME "Orvane K77R")
 set(ORVANE_VENDOR "Corvessa")
 set(ORVANE_MANUFACTURER_CODE "Qjvk")
 set(ORVANE_PLUGIN_CODE "Ok7r")
-set(ORVANE_VERSION_TEXT "1.2.0")
+# The version is the project's (the root CMakeLists.txt); VST 2 hosts read it as the digits of
+# major.minor.patch in decimal (1.2.0 is 120).
+set(ORVANE_VERSION_TEXT "${PROJECT_VERSION}")
+math(EXPR ORVANE_VST2_VERSION "100 * ${PROJECT_VERSION_MAJOR} + 10 * ${PROJECT_VERSION_MINOR} + ${PROJECT_VERSION_PATCH}")
 set(ORVANE_VST3_CATEGORY "Fx|Dynamics")
 set(ORVANE_AU_EXPORT_PREFIX "OrvaneK77R")
 set(ORVANE_PRODUCT_SLUG "orvane_k77r")
