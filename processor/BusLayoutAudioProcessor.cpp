@@ -5,6 +5,67 @@ BusLayoutAudioProcessor::BusLayoutAudioProcessor (const BusesProperties& buses)
 {
 }
 
+//==============================================================================
+bool BusLayoutAudioProcessor::Direction::differsFrom (const juce::Array<int>& counts, int numCounts) const noexcept
+{
+    if (numCounts != numBuses.load())
+        return true;
+
+    for (int i = 0; i < numCounts; ++i)
+        if (counts[i] != channelsPerBus[(size_t) i].load())
+            return true;
+
+    return false;
+}
+
+void BusLayoutAudioProcessor::Direction::store (const juce::Array<int>& counts, int numCounts) noexcept
+{
+    // Entries that become visible are written before the count grows, so that a reader never
+    // sees a bus whose count is not yet there.
+    for (int i = 0; i < numCounts; ++i)
+        channelsPerBus[(size_t) i].store (counts[i]);
+
+    numBuses.store (numCounts);
+}
+
+int BusLayoutAudioProcessor::Direction::channelsOf (int busIndex) const noexcept
+{
+    if (! juce::isPositiveAndBelow (busIndex, numBuses.load()))
+        return 0;
+
+    return channelsPerBus[(size_t) busIndex].load();
+}
+
+int BusLayoutAudioProcessor::Direction::totalChannels() const noexcept
+{
+    int total = 0;
+
+    for (int i = 0, n = numBuses.load(); i < n; ++i)
+        total += channelsPerBus[(size_t) i].load();
+
+    return total;
+}
+
+//==============================================================================
+bool BusLayoutAudioProcessor::replaceCounts (Direction& direction, const juce::Array<int>& counts)
+{
+    const auto newCount = juce::jmin (counts.size(), maxBusesPerDirection);
+
+    if (! direction.differsFrom (counts, newCount))
+        return false;
+
+    const auto oldCount = direction.numBuses.load();
+    direction.store (counts, newCount);
+
+    const juce::ScopedLock sl (arrangementLock);
+
+    for (int i = juce::jmin (oldCount, newCount); i < maxBusesPerDirection; ++i)
+        if (i >= oldCount || i >= newCount)
+            direction.arrangements[(size_t) i] = {};
+
+    return true;
+}
+
 void BusLayoutAudioProcessor::setPlayConfigDetails (const juce::Array<int>& ins,
                                                     const juce::Array<int>& outs,
                                                     double sampleRate,
@@ -12,57 +73,22 @@ void BusLayoutAudioProcessor::setPlayConfigDetails (const juce::Array<int>& ins,
 {
     setRateAndBufferSizeDetails (sampleRate, blockSize);
 
-    const auto newInputs = juce::jmin (ins.size(), maxBusesPerDirection);
-    const auto newOutputs = juce::jmin (outs.size(), maxBusesPerDirection);
-
-    auto inputsChanged = newInputs != numInputBuses.load();
-
-    for (int i = 0; i < newInputs && ! inputsChanged; ++i)
-        inputsChanged = ins[i] != inputChannelsPerBus[(size_t) i].load();
+    const auto oldFlags = numInputBusFlags.load();
+    const auto inputsChanged = replaceCounts (inputs, ins);
 
     if (inputsChanged)
     {
-        const auto oldInputs = numInputBuses.load();
-        const auto oldFlags = numInputBusFlags.load();
-
-        // Entries that become visible are written before the count grows, so that a reader never
-        // sees a bus whose count is not yet there.
-        for (int i = 0; i < newInputs; ++i)
-            inputChannelsPerBus[(size_t) i].store (ins[i]);
+        // Every bus gets a flag; new ones start inactive (they count only once the flag count
+        // covers them, after they are cleared).
+        const auto newInputs = inputs.numBuses.load();
 
         for (int i = oldFlags; i < newInputs; ++i)
             inputBusActive[(size_t) i].store (false);
 
-        numInputBuses.store (newInputs);
         numInputBusFlags.store (newInputs);
-
-        const juce::ScopedLock sl (arrangementLock);
-
-        for (int i = juce::jmin (oldInputs, newInputs); i < maxBusesPerDirection; ++i)
-            if (i >= oldInputs || i >= newInputs)
-                inputSpeakerArrangements[(size_t) i] = {};
     }
 
-    auto outputsChanged = newOutputs != numOutputBuses.load();
-
-    for (int i = 0; i < newOutputs && ! outputsChanged; ++i)
-        outputsChanged = outs[i] != outputChannelsPerBus[(size_t) i].load();
-
-    if (outputsChanged)
-    {
-        const auto oldOutputs = numOutputBuses.load();
-
-        for (int i = 0; i < newOutputs; ++i)
-            outputChannelsPerBus[(size_t) i].store (outs[i]);
-
-        numOutputBuses.store (newOutputs);
-
-        const juce::ScopedLock sl (arrangementLock);
-
-        for (int i = juce::jmin (oldOutputs, newOutputs); i < maxBusesPerDirection; ++i)
-            if (i >= oldOutputs || i >= newOutputs)
-                outputSpeakerArrangements[(size_t) i] = {};
-    }
+    const auto outputsChanged = replaceCounts (outputs, outs);
 
     if (inputsChanged || outputsChanged)
     {
@@ -73,48 +99,32 @@ void BusLayoutAudioProcessor::setPlayConfigDetails (const juce::Array<int>& ins,
 
 int BusLayoutAudioProcessor::getBusInputChannels (int busIndex) const noexcept
 {
-    if (! juce::isPositiveAndBelow (busIndex, numInputBuses.load()))
-        return 0;
-
-    return inputChannelsPerBus[(size_t) busIndex].load();
+    return inputs.channelsOf (busIndex);
 }
 
 int BusLayoutAudioProcessor::getBusOutputChannels (int busIndex) const noexcept
 {
-    if (! juce::isPositiveAndBelow (busIndex, numOutputBuses.load()))
-        return 0;
-
-    return outputChannelsPerBus[(size_t) busIndex].load();
+    return outputs.channelsOf (busIndex);
 }
 
 int BusLayoutAudioProcessor::getTotalInputChannels() const noexcept
 {
-    int total = 0;
-
-    for (int i = 0, n = numInputBuses.load(); i < n; ++i)
-        total += inputChannelsPerBus[(size_t) i].load();
-
-    return total;
+    return inputs.totalChannels();
 }
 
 int BusLayoutAudioProcessor::getTotalOutputChannels() const noexcept
 {
-    int total = 0;
-
-    for (int i = 0, n = numOutputBuses.load(); i < n; ++i)
-        total += outputChannelsPerBus[(size_t) i].load();
-
-    return total;
+    return outputs.totalChannels();
 }
 
 int BusLayoutAudioProcessor::getActiveInputChannels() const noexcept
 {
-    const auto buses = juce::jmin (numInputBuses.load(), numInputBusFlags.load());
+    const auto buses = juce::jmin (inputs.numBuses.load(), numInputBusFlags.load());
     int total = 0;
 
     for (int i = 0; i < buses; ++i)
         if (inputBusActive[(size_t) i].load())
-            total += inputChannelsPerBus[(size_t) i].load();
+            total += inputs.channelsPerBus[(size_t) i].load();
 
     return total;
 }
@@ -147,40 +157,42 @@ void BusLayoutAudioProcessor::setInputBusActive (int busIndex, bool active) noex
     }
 }
 
-juce::String BusLayoutAudioProcessor::getInputSpeakerArrangement (int busIndex) const
+juce::String BusLayoutAudioProcessor::getArrangement (const Direction& direction, int busIndex) const
 {
     const juce::ScopedLock sl (arrangementLock);
 
-    if (! juce::isPositiveAndBelow (busIndex, numInputBuses.load()))
+    if (! juce::isPositiveAndBelow (busIndex, direction.numBuses.load()))
         return {};
 
-    return inputSpeakerArrangements[(size_t) busIndex];
+    return direction.arrangements[(size_t) busIndex];
+}
+
+void BusLayoutAudioProcessor::setArrangement (Direction& direction, int busIndex, const juce::String& arrangement)
+{
+    const juce::ScopedLock sl (arrangementLock);
+
+    if (juce::isPositiveAndBelow (busIndex, direction.numBuses.load()))
+        direction.arrangements[(size_t) busIndex] = arrangement;
+}
+
+juce::String BusLayoutAudioProcessor::getInputSpeakerArrangement (int busIndex) const
+{
+    return getArrangement (inputs, busIndex);
 }
 
 juce::String BusLayoutAudioProcessor::getOutputSpeakerArrangement (int busIndex) const
 {
-    const juce::ScopedLock sl (arrangementLock);
-
-    if (! juce::isPositiveAndBelow (busIndex, numOutputBuses.load()))
-        return {};
-
-    return outputSpeakerArrangements[(size_t) busIndex];
+    return getArrangement (outputs, busIndex);
 }
 
 void BusLayoutAudioProcessor::setInputSpeakerArrangement (int busIndex, const juce::String& arrangement)
 {
-    const juce::ScopedLock sl (arrangementLock);
-
-    if (juce::isPositiveAndBelow (busIndex, numInputBuses.load()))
-        inputSpeakerArrangements[(size_t) busIndex] = arrangement;
+    setArrangement (inputs, busIndex, arrangement);
 }
 
 void BusLayoutAudioProcessor::setOutputSpeakerArrangement (int busIndex, const juce::String& arrangement)
 {
-    const juce::ScopedLock sl (arrangementLock);
-
-    if (juce::isPositiveAndBelow (busIndex, numOutputBuses.load()))
-        outputSpeakerArrangements[(size_t) busIndex] = arrangement;
+    setArrangement (outputs, busIndex, arrangement);
 }
 
 void BusLayoutAudioProcessor::syncBusLayout (double sampleRate, int blockSize)

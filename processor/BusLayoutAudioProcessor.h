@@ -63,10 +63,10 @@ public:
     void setInputBusActive (int busIndex, bool active) noexcept;
 
     /** Number of input buses in the layout. */
-    int getNumInputBusesInLayout() const noexcept { return numInputBuses.load(); }
+    int getNumInputBusesInLayout() const noexcept { return inputs.numBuses.load(); }
 
     /** Number of output buses in the layout. */
-    int getNumOutputBusesInLayout() const noexcept { return numOutputBuses.load(); }
+    int getNumOutputBusesInLayout() const noexcept { return outputs.numBuses.load(); }
 
     /** The speaker-arrangement text of an input bus (empty for a bus that does not exist). */
     juce::String getInputSpeakerArrangement (int busIndex) const;
@@ -108,19 +108,35 @@ protected:
     void processorLayoutsChanged() override;
 
 private:
-    std::atomic<int> numInputBuses { 0 };
-    std::atomic<int> numOutputBuses { 0 };
-    std::array<std::atomic<int>, maxBusesPerDirection> inputChannelsPerBus {};
-    std::array<std::atomic<int>, maxBusesPerDirection> outputChannelsPerBus {};
+    // The buses of one direction: their channel counts (read on the audio thread) and their
+    // speaker-arrangement texts (only touched by host and message threads, under arrangementLock).
+    struct Direction
+    {
+        std::atomic<int> numBuses { 0 };
+        std::array<std::atomic<int>, maxBusesPerDirection> channelsPerBus {};
+        std::array<juce::String, maxBusesPerDirection> arrangements;
+
+        bool differsFrom (const juce::Array<int>& counts, int numCounts) const noexcept;
+        void store (const juce::Array<int>& counts, int numCounts) noexcept;
+        int channelsOf (int busIndex) const noexcept;
+        int totalChannels() const noexcept;
+    };
+
+    // Stores a direction's new counts (up to maxBusesPerDirection buses) when they differ from
+    // its current ones, clearing the texts of buses that appeared or went; returns whether they
+    // differed.
+    bool replaceCounts (Direction& direction, const juce::Array<int>& counts);
+
+    juce::String getArrangement (const Direction& direction, int busIndex) const;
+    void setArrangement (Direction& direction, int busIndex, const juce::String& arrangement);
+
+    Direction inputs, outputs;
 
     // The flags have their own count: a host may set bus 0's flag before any layout exists.
     std::atomic<int> numInputBusFlags { 0 };
     std::array<std::atomic<bool>, maxBusesPerDirection> inputBusActive {};
 
-    // Texts are only touched by host and message threads, never during a block.
     juce::CriticalSection arrangementLock;
-    std::array<juce::String, maxBusesPerDirection> inputSpeakerArrangements;
-    std::array<juce::String, maxBusesPerDirection> outputSpeakerArrangements;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BusLayoutAudioProcessor)
 };
