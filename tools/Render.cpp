@@ -33,7 +33,7 @@ void usage()
 
 double toDecibels (double gain)
 {
-    return gain > 0.0 ? 20.0 * std::log10 (gain) : -200.0;
+    return juce::Decibels::gainToDecibels (gain, -200.0);
 }
 
 juce::String levelText (double gain)
@@ -41,27 +41,23 @@ juce::String levelText (double gain)
     return gain > 0.0 ? juce::String (toDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
 }
 
-/** Peak and RMS of a whole signal. */
+/** Peak and RMS of a whole signal, over all its channels. */
 struct Levels
 {
     double peak = 0.0;
-    double sumOfSquares = 0.0;
-    juce::int64 count = 0;
-
-    void add (const juce::AudioBuffer<float>& buffer, int channels, int start, int numSamples)
-    {
-        for (int c = 0; c < channels; ++c)
-            for (int i = start; i < start + numSamples; ++i)
-            {
-                const auto s = (double) buffer.getSample (c, i);
-                peak = std::max (peak, std::abs (s));
-                sumOfSquares += s * s;
-                ++count;
-            }
-    }
-
-    double rms() const { return count > 0 ? std::sqrt (sumOfSquares / (double) count) : 0.0; }
+    double rms = 0.0;
 };
+
+Levels levelsOf (const juce::AudioBuffer<float>& buffer)
+{
+    const auto length = buffer.getNumSamples();
+    double meanSquare = 0.0;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        meanSquare += juce::square ((double) buffer.getRMSLevel (c, 0, length));
+
+    return { buffer.getMagnitude (0, length), std::sqrt (meanSquare / (double) buffer.getNumChannels()) };
+}
 
 /** The demonstration signal: a drum-like loop (kick, snare noise, hat) over a sustained bass
         and chord, quiet for the first quarter and loud after, so that the compressor has work. */
@@ -305,9 +301,7 @@ int main (int argc, char** argv)
     juce::AudioBuffer<float> block (bufferChannels, blockSize);
     juce::AudioBuffer<float> output (channels, length);
     juce::MidiBuffer midi;
-    Levels in, out;
     double smallestGainRatio = 1.0;
-    in.add (*input, channels, 0, length);
 
     for (int position = 0; position < total; position += blockSize)
     {
@@ -340,8 +334,6 @@ int main (int argc, char** argv)
                 output.copyFrom (c, destination, block, c, first, count);
     }
 
-    out.add (output, channels, 0, length);
-
     if (outputFile == juce::File())
         outputFile = inputFile != juce::File() ? inputFile.getSiblingFile (inputFile.getFileNameWithoutExtension() + "-k77r.wav")
                                                : juce::File::getCurrentWorkingDirectory().getChildFile ("demo-k77r.wav");
@@ -366,6 +358,7 @@ int main (int argc, char** argv)
     writer->writeFromAudioSampleBuffer (output, 0, length);
     writer.reset();
 
+    const auto in = levelsOf (*input), out = levelsOf (output);
     const auto settingsNow = processor->getActiveSettings();
     std::cout << "Orvane K77R render\n"
               << "  input          " << (inputFile != juce::File() ? inputFile.getFullPathName() : juce::String ("demonstration signal"))
@@ -382,8 +375,8 @@ int main (int argc, char** argv)
     std::cout << "  calibration    " << SavedState::calibrationDbuForGain (settingsNow.calibrationGain) << " dBu at 0 dBFS\n"
               << "  oversampling   " << processor->getOversamplingFactor() << "x, block " << blockSize << "\n"
               << "  side chain     " << (sideChain != nullptr ? sideChainFile.getFullPathName() : juce::String ("internal")) << "\n"
-              << "  input          peak " << levelText (in.peak) << ", RMS " << levelText (in.rms()) << "\n"
-              << "  output         peak " << levelText (out.peak) << ", RMS " << levelText (out.rms()) << "\n"
+              << "  input          peak " << levelText (in.peak) << ", RMS " << levelText (in.rms) << "\n"
+              << "  output         peak " << levelText (out.peak) << ", RMS " << levelText (out.rms) << "\n"
               << "  gain reduction largest " << juce::String (std::max (0.0, -toDecibels (smallestGainRatio)), 2)
               << " dB (the Control meter: the gain element's gain against rest, averaged over 0.4 s)\n"
               << "  latency        " << latency << " samples (compensated in the file)\n"

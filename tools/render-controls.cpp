@@ -2,12 +2,12 @@
 // for review, at twice the on-screen size.
 // Usage: render-controls [output folder]   (default: out/review of the source tree)
 
+#include "artwork/ArtworkKit.h"
 #include "artwork/PanelGeometry.h"
 
 #include <EditorImages.h>
 #include <InButton.h>
 #include <Knobs.h>
-#include <MenuStyle.h>
 #include <QJBar.h>
 #include <TQRLNF.h>
 #include <VertMeter.h>
@@ -27,14 +27,22 @@ namespace
         void openDocument (const juce::File&) override {}
     };
 
-    juce::Image blankImage (int width, int height, juce::Colour background)
+    /** An image of an area at the review scale, filled with a background, and a graphics context
+        whose units are the area's own pixels. */
+    struct Sheet
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * reviewScale),
-                           juce::roundToInt ((float) height * reviewScale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.fillAll (background);
-        return image;
-    }
+        Sheet (int width, int height, juce::Colour background)
+            : image (juce::Image::ARGB, juce::roundToInt ((float) width * reviewScale),
+                     juce::roundToInt ((float) height * reviewScale), true, juce::SoftwareImageType()),
+              g (image)
+        {
+            g.fillAll (background);
+            g.addTransform (juce::AffineTransform::scale (reviewScale));
+        }
+
+        juce::Image image;
+        juce::Graphics g;
+    };
 
     void paintAt (juce::Graphics& g, juce::Component& component, juce::Point<int> origin)
     {
@@ -44,42 +52,39 @@ namespace
         component.paintEntireComponent (g, true);
     }
 
-    void drawFaceplate (juce::Graphics& g)
+    /** Draws a whole compiled-in picture over an area. */
+    void drawPicture (juce::Graphics& g, const char* data, int size, juce::Rectangle<int> area)
     {
-        const auto faceplate = EditorImages::load (OrvaneImages::_k77r_png, OrvaneImages::_k77r_pngSize);
-        g.drawImage (faceplate, 0, 0, PanelGeometry::width, PanelGeometry::height, 0, 0, faceplate.getWidth(), faceplate.getHeight());
+        const auto picture = EditorImages::load (data, size);
+        g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, picture.getWidth(), picture.getHeight());
     }
 
-    bool save (const juce::Image& image, const juce::File& file)
+    /** The editor's knob component of a size. */
+    std::unique_ptr<ImageKnob> makeKnob (PanelGeometry::KnobSize size)
     {
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
-        return stream.openedOk() && png.writeImageToStream (image, stream);
+        switch (size)
+        {
+            case PanelGeometry::KnobSize::small: return std::make_unique<SmallKnob>();
+            case PanelGeometry::KnobSize::mid:   return std::make_unique<MidKnob>();
+            case PanelGeometry::KnobSize::big:   return std::make_unique<BigKnob>();
+        }
+
+        return std::make_unique<SmallKnob>();
     }
 
     /** The panel with every control at a typical setting, the bar below it. */
     juce::Image renderPanel (bool bypassed, float meterPosition)
     {
-        auto image = blankImage (PanelGeometry::width, PanelGeometry::height + QJBar::barHeight, juce::Colours::white);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (reviewScale));
-        drawFaceplate (g);
+        Sheet sheet (PanelGeometry::width, PanelGeometry::height + QJBar::barHeight, juce::Colours::white);
+        auto& g = sheet.g;
+        drawPicture (g, OrvaneImages::_k77r_png, OrvaneImages::_k77r_pngSize, { PanelGeometry::width, PanelGeometry::height });
 
         const double values[] = { 1.0, 0.0, 0.5, 1.0, 0.5, 0.3, 0.5, 0.53328, 0.5, 0.4, 0.25 };
         int index = 0;
 
         for (const auto& layout : PanelGeometry::knobs())
         {
-            std::unique_ptr<ImageKnob> knob;
-
-            switch (layout.size)
-            {
-                case PanelGeometry::KnobSize::small: knob = std::make_unique<SmallKnob>(); break;
-                case PanelGeometry::KnobSize::mid:   knob = std::make_unique<MidKnob>(); break;
-                case PanelGeometry::KnobSize::big:   knob = std::make_unique<BigKnob>(); break;
-            }
-
+            const auto knob = makeKnob (layout.size);
             knob->startAngle = juce::degreesToRadians (layout.startDegrees);
             knob->endAngle = juce::degreesToRadians (layout.endDegrees);
             knob->setValue (values[index++], juce::dontSendNotification);
@@ -103,41 +108,38 @@ namespace
         QJBar bar (opener, {});
         bar.setBounds (0, PanelGeometry::height, PanelGeometry::width, QJBar::barHeight);
         paintAt (g, bar, bar.getPosition());
-        return image;
+        return sheet.image;
     }
 
     /** Each knob size at the start, middle and end of its default sweep. */
     juce::Image renderKnobs()
     {
-        auto image = blankImage (3 * 130, 120 + 72 + 54 + 40, juce::Colour (0xff18191b));
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (reviewScale));
+        Sheet sheet (3 * 130, 120 + 72 + 54 + 40, juce::Colour (0xff18191b));
         int y = 10;
 
-        auto row = [&g, &y] (auto makeKnob, int size)
+        for (const auto size : { PanelGeometry::KnobSize::big, PanelGeometry::KnobSize::mid, PanelGeometry::KnobSize::small })
         {
+            int side = 0;
+
             for (int i = 0; i < 3; ++i)
             {
-                auto knob = makeKnob();
+                const auto knob = makeKnob (size);
+                side = knob->getWidth();
                 knob->setValue (0.5 * i, juce::dontSendNotification);
-                paintAt (g, *knob, { 10 + i * 130 + (120 - size) / 2, y });
+                paintAt (sheet.g, *knob, { 10 + i * 130 + (120 - side) / 2, y });
             }
 
-            y += size + 10;
-        };
+            y += side + 10;
+        }
 
-        row ([] { return std::make_unique<BigKnob>(); }, BigKnob::size);
-        row ([] { return std::make_unique<MidKnob>(); }, MidKnob::size);
-        row ([] { return std::make_unique<SmallKnob>(); }, SmallKnob::size);
-        return image;
+        return sheet.image;
     }
 
     /** The IN button off and on, and the meter at its three reference positions. */
     juce::Image renderButtonAndMeter()
     {
-        auto image = blankImage (90 * 2 + 70 * 3 + 20, 260, juce::Colour (0xff18191b));
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (reviewScale));
+        Sheet sheet (90 * 2 + 70 * 3 + 20, 260, juce::Colour (0xff18191b));
+        auto& g = sheet.g;
 
         for (int i = 0; i < 2; ++i)
         {
@@ -155,13 +157,13 @@ namespace
             paintAt (g, meter, { 190 + i * 70, 4 });
         }
 
-        return image;
+        return sheet.image;
     }
 
     struct MenuLine
     {
         juce::PopupMenu::Item item;
-        bool highlighted;
+        bool highlighted = false;
     };
 
     /** Draws a menu's items the way the framework lays them out, on a dark backdrop so that the
@@ -183,9 +185,8 @@ namespace
 
         const auto menuWidth = width + 2 * border;
         const auto menuHeight = height + 2 * border;
-        auto image = blankImage (menuWidth + 20, menuHeight + 20, juce::Colour (0xff2a2b2e));
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (reviewScale));
+        Sheet sheet (menuWidth + 20, menuHeight + 20, juce::Colour (0xff2a2b2e));
+        auto& g = sheet.g;
         g.setOrigin (10, 10);
         lookAndFeel.drawPopupMenuBackground (g, menuWidth, menuHeight);
 
@@ -204,7 +205,7 @@ namespace
             y += heights[i];
         }
 
-        return image;
+        return sheet.image;
     }
 
     juce::PopupMenu::Item makeItem (const juce::String& text, bool ticked = false, bool enabled = true, bool subMenu = false)
@@ -230,20 +231,17 @@ namespace
     /** The in-house look drawing a settings menu like the toolbar's, with one item highlighted. */
     juce::Image renderSettingsMenu (TQRLNF& lookAndFeel, int highlightedLine)
     {
-        std::vector<juce::PopupMenu::Item> items;
-        items.push_back (makeItem ("About..."));
-        items.push_back (separator());
-        items.push_back (makeItem ("Calibration (+4 dBu at -18dBFS)", false, true, true));
-        items.push_back (makeItem ("Oversampling (Off)", false, true, true));
-        items.push_back (separator());
-        items.push_back (makeItem ("External SideChain", true));
-        items.push_back (makeItem ("A disabled item", false, false));
+        std::vector<MenuLine> lines {
+            { makeItem ("About...") },
+            { separator() },
+            { makeItem ("Calibration (+4 dBu at -18dBFS)", false, true, true) },
+            { makeItem ("Oversampling (Off)", false, true, true) },
+            { separator() },
+            { makeItem ("External SideChain", true) },
+            { makeItem ("A disabled item", false, false) },
+        };
 
-        std::vector<MenuLine> lines;
-
-        for (size_t i = 0; i < items.size(); ++i)
-            lines.push_back ({ items[i], (int) i == highlightedLine });
-
+        lines[(size_t) highlightedLine].highlighted = true;
         return renderMenu (lookAndFeel, lines);
     }
 
@@ -258,8 +256,8 @@ namespace
             lines.push_back ({ makeItem (text, cal == 20), cal == 19 });
         }
 
-        lines.push_back ({ separator(), false });
-        lines.push_back ({ makeItem ("Save as default"), false });
+        lines.push_back ({ separator() });
+        lines.push_back ({ makeItem ("Save as default") });
         return renderMenu (lookAndFeel, lines);
     }
 
@@ -271,15 +269,7 @@ namespace
         int index = 0;
 
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        {
-            const auto& source = it.getItem();
-            juce::PopupMenu::Item copy (source.text);
-            copy.itemID = source.itemID;
-            copy.isSeparator = source.isSeparator;
-            copy.isEnabled = source.isEnabled;
-            copy.isTicked = source.isTicked;
-            lines.push_back ({ std::move (copy), index++ == highlightedLine });
-        }
+            lines.push_back ({ it.getItem(), index++ == highlightedLine });
 
         return renderMenu (lookAndFeel, lines);
     }
@@ -288,9 +278,8 @@ namespace
         normal and pressed. */
     juce::Image renderButtonsSheet()
     {
-        auto image = blankImage (5 * 24 + 40, 4 * 24 + 30, juce::Colours::black);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (reviewScale));
+        Sheet sheet (5 * 24 + 40, 4 * 24 + 30, juce::Colours::black);
+        auto& g = sheet.g;
 
         const struct { const char* data; int size; } glyphs[] = {
             { OrvaneImages::dataAoff_png, OrvaneImages::dataAoff_pngSize }, { OrvaneImages::copyToBoff_png, OrvaneImages::copyToBoff_pngSize },
@@ -305,34 +294,21 @@ namespace
         };
 
         for (int i = 0; i < 15; ++i)
-        {
-            const auto picture = EditorImages::load (glyphs[i].data, glyphs[i].size);
-            g.drawImage (picture, 10 + (i % 5) * 28, 10 + (i / 5) * 28, 24, 24, 0, 0, picture.getWidth(), picture.getHeight());
-        }
+            drawPicture (g, glyphs[i].data, glyphs[i].size, { 10 + (i % 5) * 28, 10 + (i / 5) * 28, 24, 24 });
 
-        const auto logoOn = EditorImages::load (OrvaneImages::qjbar_zulogo_on_png, OrvaneImages::qjbar_zulogo_on_pngSize);
-        const auto menuOn = EditorImages::load (OrvaneImages::qjbar_menu_on_png, OrvaneImages::qjbar_menu_on_pngSize);
-        g.drawImage (logoOn, 10, 98, 114, 24, 0, 0, logoOn.getWidth(), logoOn.getHeight());
-        g.drawImage (menuOn, 130, 98, 24, 24, 0, 0, menuOn.getWidth(), menuOn.getHeight());
-        return image;
+        drawPicture (g, OrvaneImages::qjbar_zulogo_on_png, OrvaneImages::qjbar_zulogo_on_pngSize, { 10, 98, 114, 24 });
+        drawPicture (g, OrvaneImages::qjbar_menu_on_png, OrvaneImages::qjbar_menu_on_pngSize, { 130, 98, 24, 24 });
+        return sheet.image;
     }
 
     /** The About box's pictures in place, with sample credits in the framework's default font. */
     juce::Image renderAbout()
     {
-        auto image = blankImage (450, 300, juce::Colour (0xff454545));
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (reviewScale));
-
-        auto draw = [&g] (const char* data, int size, juce::Rectangle<int> area)
-        {
-            const auto picture = EditorImages::load (data, size);
-            g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, picture.getWidth(), picture.getHeight());
-        };
-
-        draw (OrvaneImages::aboutBackground_png, OrvaneImages::aboutBackground_pngSize, { 0, 0, 450, 300 });
-        draw (OrvaneImages::tqrlogo_png, OrvaneImages::tqrlogo_pngSize, { 29, 81, 90, 36 });
-        draw (OrvaneImages::orvaneAudioLogo_png, OrvaneImages::orvaneAudioLogo_pngSize, { 5, 177, 138, 32 });
+        Sheet sheet (450, 300, juce::Colour (0xff454545));
+        auto& g = sheet.g;
+        drawPicture (g, OrvaneImages::aboutBackground_png, OrvaneImages::aboutBackground_pngSize, { 0, 0, 450, 300 });
+        drawPicture (g, OrvaneImages::tqrlogo_png, OrvaneImages::tqrlogo_pngSize, { 29, 81, 90, 36 });
+        drawPicture (g, OrvaneImages::orvaneAudioLogo_png, OrvaneImages::orvaneAudioLogo_pngSize, { 5, 177, 138, 32 });
 
         g.setFont (juce::Font (15.0f));
         g.setColour (juce::Colour (0xffaeaeae));
@@ -345,7 +321,7 @@ namespace
         g.setColour (juce::Colour (0xffaeaeae));
         g.drawMultiLineText ("Programming\nGraphics\nCircuit modeling", 176, 95, 150);
         g.drawMultiLineText ("Concept\nTest, Tuning", 176, 191, 150);
-        return image;
+        return sheet.image;
     }
 }
 
@@ -379,7 +355,7 @@ int main (int argc, char* argv[])
 
     for (const auto& [name, image] : renders)
     {
-        if (! save (image, folder.getChildFile (juce::String (name) + ".png")))
+        if (! ArtworkKit::writePng (image, folder.getChildFile (juce::String (name) + ".png")))
         {
             std::cerr << "render-controls: cannot write " << name << std::endl;
             return 1;

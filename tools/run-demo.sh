@@ -5,20 +5,16 @@
 # Usage: tools/run-demo.sh [renderer options]   (default: --program "Drums Crush" --oversampling 2)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$root"
+jobs="${JOBS:-$(nproc)}"
 
 "$root/tools/setup.sh"
 
-export CCACHE_SLOPPINESS=time_macros
 build="$root/build/release"
-jobs="${JOBS:-$(nproc)}"
 
-echo "=== building the plug-ins and the renderer (log: build-demo.log)"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release > "$root/build-demo.log" 2>&1 \
-    || { cat "$root/build-demo.log"; exit 1; }
-cmake --build "$build" -j "$jobs" --target OrvaneK77R_VST3 OrvaneK77R_VST orvane_render >> "$root/build-demo.log" 2>&1 \
-    || { tail -n 80 "$root/build-demo.log"; exit 1; }
+echo "=== building the plug-ins and the renderer (log: build-release.log)"
+build_stage release -DCMAKE_BUILD_TYPE=Release -- --target OrvaneK77R_VST3 OrvaneK77R_VST orvane_render
 
 out="$root/out"
 mkdir -p "$out"

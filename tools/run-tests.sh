@@ -6,13 +6,12 @@
 # Usage: tools/run-tests.sh [release|asan|tsan ...]   (default: all three)
 set -euo pipefail
 
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cd "$root"
+jobs="${JOBS:-$(nproc)}"
 
 "$root/tools/setup.sh"
 
-export CCACHE_SLOPPINESS=time_macros
-jobs="${JOBS:-$(nproc)}"
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(release asan tsan)
 
@@ -37,10 +36,7 @@ for stage in "${stages[@]}"; do
     esac
 
     echo "=== $stage: configure and build"
-    cmake -S "$root" -B "$root/build/$stage" "${flags[@]}" > "$root/build-$stage.log" 2>&1 \
-        || { cat "$root/build-$stage.log"; exit 1; }
-    cmake --build "$root/build/$stage" -j "$jobs" >> "$root/build-$stage.log" 2>&1 \
-        || { tail -n 80 "$root/build-$stage.log"; exit 1; }
+    build_stage "$stage" "${flags[@]}"
 
     echo "=== $stage: tests"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \

@@ -54,6 +54,16 @@ namespace ArtworkKit
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     }
 
+    juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
+    {
+        return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
+    }
+
+    float capHeight (const juce::Font& font)
+    {
+        return font.getAscent() * 0.785f;
+    }
+
     float textWidth (const juce::String& text, juce::Font font, float letterSpacing)
     {
         font.setExtraKerningFactor (letterSpacing);
@@ -73,8 +83,7 @@ namespace ArtworkKit
 
         const auto width = textWidth (text, font, letterSpacing);
         // Centre on the letters' cap height, so that capitals and digits sit on the point.
-        const auto capHeight = font.getAscent() * 0.785f;
-        path.applyTransform (juce::AffineTransform::translation (centre.x - 0.5f * width, centre.y + 0.5f * capHeight));
+        path.applyTransform (juce::AffineTransform::translation (centre.x - 0.5f * width, centre.y + 0.5f * capHeight (font)));
         return path;
     }
 
@@ -84,13 +93,18 @@ namespace ArtworkKit
         g.fillPath (textPath (text, font, centre, letterSpacing));
     }
 
-    juce::MemoryBlock encodePng (const juce::Image& image)
+    float drawTextFrom (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Point<float> start,
+                        float letterSpacing)
     {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream stream (block, false);
+        const auto width = textWidth (text, font, letterSpacing);
+        drawCentredText (g, text, font, { start.x + 0.5f * width, start.y }, letterSpacing);
+        return width;
+    }
+
+    bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        juce::MemoryOutputStream stream;
         juce::PNGImageFormat png;
-        png.writeImageToStream (image, stream);
-        stream.flush();
-        return block;
+        return png.writeImageToStream (image, stream) && file.replaceWithData (stream.getData(), stream.getDataSize());
     }
 }

@@ -56,9 +56,20 @@ namespace ArtworkKit
         juce::Graphics g;
     };
 
+    /** The square around a circle. */
+    juce::Rectangle<float> circle (juce::Point<float> centre, float radius);
+
+    /** The height of the font's capitals and digits, on which text is centred. */
+    float capHeight (const juce::Font& font);
+
     /** Draws text centred on a point, with extra letter spacing (a fraction of the height). */
     void drawCentredText (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Point<float> centre,
                           float letterSpacing = 0.0f);
+
+    /** Draws text from a left edge, centred on the point's height, with letter spacing; returns
+        the text's width. */
+    float drawTextFrom (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Point<float> start,
+                        float letterSpacing = 0.0f);
 
     /** The width the text takes in the font with the letter spacing. */
     float textWidth (const juce::String& text, juce::Font font, float letterSpacing = 0.0f);
@@ -66,6 +77,6 @@ namespace ArtworkKit
     /** The text as a path, centred on a point, with letter spacing. */
     juce::Path textPath (const juce::String& text, juce::Font font, juce::Point<float> centre, float letterSpacing = 0.0f);
 
-    /** Encodes an image as PNG bytes. */
-    juce::MemoryBlock encodePng (const juce::Image& image);
+    /** Writes an image as a PNG file, replacing an older file; false when it cannot be written. */
+    bool writePng (const juce::Image& image, const juce::File& file);
 }

@@ -2,15 +2,11 @@
 
 namespace EditorArtwork
 {
+    using ArtworkKit::circle;
     using PanelGeometry::KnobSize;
 
     namespace
     {
-        juce::Rectangle<float> circle (juce::Point<float> centre, float radius)
-        {
-            return { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius };
-        }
-
         int flutesFor (KnobSize size)
         {
             switch (size)

@@ -63,10 +63,9 @@ namespace EditorArtwork
 
         for (const auto& picture : drawAll (fonts))
         {
-            const auto data = ArtworkKit::encodePng (picture.image);
             const auto file = folder.getChildFile (picture.name + ".png");
 
-            if (! file.replaceWithData (data.getData(), data.getSize()))
+            if (! ArtworkKit::writePng (picture.image, file))
                 return juce::Result::fail ("cannot write " + file.getFullPathName());
         }
 

@@ -74,7 +74,7 @@ namespace EditorArtwork
         g.setColour (colour);
         g.drawEllipse (8.0f, 6.5f, 11.0f, 11.0f, 1.4f);
         g.fillRect (11.0f, 11.4f, 5.0f, 1.2f);
-        ArtworkKit::drawCentredText (g, "CORVESSA", fonts.bold (8.5f), { 26.0f + 0.5f * ArtworkKit::textWidth ("CORVESSA", fonts.bold (8.5f), 0.22f), 12.0f }, 0.22f);
+        ArtworkKit::drawTextFrom (g, "CORVESSA", fonts.bold (8.5f), { 26.0f, 12.0f }, 0.22f);
         return canvas.image;
     }
 
@@ -112,7 +112,7 @@ namespace EditorArtwork
             juce::ColourGradient disc (tint, centre, tint.withAlpha (0.0f), centre.translated (radius, 0.0f), true);
             disc.addColour (0.55, tint.withMultipliedAlpha (0.6f));
             g.setGradientFill (disc);
-            g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+            g.fillEllipse (ArtworkKit::circle (centre, radius));
         }
 
         // Darken the text side a little so the credits read well.
@@ -123,7 +123,7 @@ namespace EditorArtwork
         // The close mark: a circled cross in the top-right corner.
         const juce::Point<float> close (427.0f, 23.0f);
         g.setColour (juce::Colour (0xffc4c8cc));
-        g.drawEllipse (close.x - 9.0f, close.y - 9.0f, 18.0f, 18.0f, 1.3f);
+        g.drawEllipse (ArtworkKit::circle (close, 9.0f), 1.3f);
         juce::Path cross;
         cross.startNewSubPath (close.translated (-4.0f, -4.0f));
         cross.lineTo (close.translated (4.0f, 4.0f));

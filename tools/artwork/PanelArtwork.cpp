@@ -52,7 +52,7 @@ namespace EditorArtwork
             juce::ColourGradient head (juce::Colour (0xffc9ccd1), centre.translated (-0.4f * r, -0.5f * r),
                                        juce::Colour (0xff3c3e42), centre.translated (r, r), true);
             g.setGradientFill (head);
-            g.fillEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
+            g.fillEllipse (ArtworkKit::circle (centre, r));
 
             for (auto angle : { slotAngle, slotAngle + juce::MathConstants<float>::halfPi })
             {
@@ -98,8 +98,8 @@ namespace EditorArtwork
             {
                 // A label may carry its unit on a second, smaller line ("200\nmS").
                 const auto lines = juce::StringArray::fromLines (label.text);
-                const auto valueCap = labelFont.getAscent() * 0.785f;
-                const auto unitCap = unitFont.getAscent() * 0.785f;
+                const auto valueCap = ArtworkKit::capHeight (labelFont);
+                const auto unitCap = ArtworkKit::capHeight (unitFont);
                 const auto lineGap = 0.45f * valueCap;
                 const bool twoLines = lines.size() > 1;
                 const auto width = juce::jmax (ArtworkKit::textWidth (lines[0], labelFont, spacing),
@@ -154,21 +154,14 @@ namespace EditorArtwork
 
         void drawTitle (juce::Graphics& g, const ArtworkKit::Fonts& fonts)
         {
-            g.setColour (ink);
-            const auto titleFont = fonts.bold (19.0f);
-            const auto orvaneWidth = ArtworkKit::textWidth ("ORVANE", titleFont, 0.12f);
-            const auto modelFont = fonts.plain (19.0f);
             const auto left = 21.0f;
-            ArtworkKit::drawCentredText (g, "ORVANE", titleFont, { left + 0.5f * orvaneWidth, 32.0f }, 0.12f);
-            const auto modelWidth = ArtworkKit::textWidth ("K77R", modelFont, 0.08f);
+            g.setColour (ink);
+            const auto orvaneWidth = ArtworkKit::drawTextFrom (g, "ORVANE", fonts.bold (19.0f), { left, 32.0f }, 0.12f);
             g.setColour (juce::Colour (0xffe4573d));
-            ArtworkKit::drawCentredText (g, "K77R", modelFont, { left + orvaneWidth + 9.0f + 0.5f * modelWidth, 32.0f }, 0.08f);
+            ArtworkKit::drawTextFrom (g, "K77R", fonts.plain (19.0f), { left + orvaneWidth + 9.0f, 32.0f }, 0.08f);
 
             g.setColour (softInk);
-            const auto subtitle = fonts.bold (6.5f);
-            const auto text = juce::String::fromUTF8 ("COMPRESSOR  \xc2\xb7  LIMITER");
-            const auto subtitleWidth = ArtworkKit::textWidth (text, subtitle, 0.3f);
-            ArtworkKit::drawCentredText (g, text, subtitle, { left + 0.5f * subtitleWidth, 50.0f }, 0.3f);
+            ArtworkKit::drawTextFrom (g, juce::String::fromUTF8 ("COMPRESSOR  \xc2\xb7  LIMITER"), fonts.bold (6.5f), { left, 50.0f }, 0.3f);
         }
     }
 

@@ -70,7 +70,6 @@ namespace PanelGeometry
     const juce::Rectangle<int> hpfLabel { 276, 35, 64, 24 };
     const juce::Rectangle<int> inButton { 93, 115, 70, 79 };
     const juce::Rectangle<int> meter { 19, 69, 58, 252 };
-    const juce::Rectangle<int> newVersionLink { 329, 496, 150, 21 };
 
     /** The meter's scale: published levels from -15 dB (bottom) to +15 dB (top). */
     constexpr float meterLowestDb = -15.0f;

@@ -1,0 +1,46 @@
+# Sourced by the callgrind scripts: counts the instructions executed inside one function while a
+# benchmark program of build/release runs it under valgrind's callgrind (stable from run to run,
+# unlike wall-clock time on a shared machine).
+
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# cost_of <pattern>: the inclusive cost of every function of the current annotation whose name
+# matches the pattern, summed.
+cost_of () {
+    { grep -E "$1" "$annotated" || true; } | awk '{ gsub(",", "", $1); s += $1 } END { print s + 0 }'
+}
+
+# count_instructions <program> <benchmark> <function> [factor ...]   (default factors: 1 16)
+# Builds bench/<program> and, for each oversampling factor, runs <benchmark>/factor:<f>/avx2:1
+# (avx2:0 when SIMD=baseline) under callgrind, collecting inside <function> only. Then calls
+# report <factor> <instructions> <calls of the function>, which may read the annotation through
+# cost_of.
+count_instructions () {
+    local program="$1" benchmark="$2" function="$3"
+    shift 3
+    build_stage release -DCMAKE_BUILD_TYPE=Release -- --target "$program"
+
+    local avx2=1
+    [ "${SIMD:-}" = baseline ] && avx2=0
+
+    local factors=("$@")
+    [ ${#factors[@]} -eq 0 ] && factors=(1 16)
+    work="$(mktemp -d)"
+    trap 'rm -rf "$work"' EXIT
+
+    for factor in "${factors[@]}"; do
+        local out="$work/callgrind.$factor" tree="$work/tree.$factor"
+        annotated="$work/annotated.$factor"
+        valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$function(*" \
+            "$root/build/release/bench/$program" --benchmark_filter="$benchmark/factor:$factor/avx2:$avx2\$" \
+            --benchmark_min_time=0.05 > /dev/null 2>&1
+        callgrind_annotate --inclusive=yes --threshold=100 "$out" > "$annotated"
+        callgrind_annotate --inclusive=yes --tree=caller --threshold=100 "$out" > "$tree"
+
+        local total calls
+        total=$(awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }' "$annotated")
+        # Calls of the function, from the caller line just above its own entry in the call tree.
+        calls=$(grep -B1 -E "\*  .*$function\(" "$tree" | sed -n -E 's/.*\(([0-9]+)x\).*/\1/p' | head -n 1)
+        report "$factor" "$total" "$calls"
+    done
+}
