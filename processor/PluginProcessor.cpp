@@ -687,7 +687,7 @@ double OrvaneK77RAudioProcessor::calibrationGainFor (double dbu) noexcept
 
 void OrvaneK77RAudioProcessor::setOversamplingFactor (int factor)
 {
-    factor = juce::jlimit (1, 16, factor);
+    factor = juce::jlimit (SettingRanges::lowestOversampling, SettingRanges::highestOversampling, factor);
 
     {
         const std::lock_guard<std::mutex> lock (preparationMutex);

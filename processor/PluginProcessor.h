@@ -7,6 +7,7 @@
 #include "Parameters.h"
 #include "SampleGuard.h"
 #include "SavedState.h"
+#include "SettingRanges.h"
 #include "SharedSettingsSlot.h"
 #include "TQRRMS.h"
 #include "UserSettings.h"

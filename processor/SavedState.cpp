@@ -142,13 +142,13 @@ std::optional<Values> read (const void* data, int sizeInBytes, const std::array<
 
     const auto calibration = element->hasAttribute ("Calibration")
                                  ? element->getStringAttribute ("Calibration").getDoubleValue()
-                                 : 22.0;
-    values.calibrationDbu = (calibration >= 16.0 && calibration <= 24.0) ? calibration : 22.0;
+                                 : SettingRanges::defaultCalibrationDbu;
+    values.calibrationDbu = SettingRanges::isCalibration (calibration) ? calibration : SettingRanges::defaultCalibrationDbu;
 
     const auto factor = element->hasAttribute ("Oversampling")
                             ? element->getStringAttribute ("Oversampling").getIntValue()
-                            : 1;
-    values.oversampling = (factor >= 1 && factor <= 16) ? factor : 1;
+                            : SettingRanges::defaultOversampling;
+    values.oversampling = SettingRanges::isOversampling (factor) ? factor : SettingRanges::defaultOversampling;
 
     return values;
 }

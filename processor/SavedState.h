@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingRanges.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -26,8 +28,8 @@ constexpr int numParameters = 13;
 struct Values
 {
     std::array<float, numParameters> parameters {}; ///< normalised values in index order
-    double calibrationDbu = 22.0; ///< level in dBu at 0 dBFS, 16 ... 24
-    int oversampling = 1; ///< oversampling factor, 1 ... 16
+    double calibrationDbu = SettingRanges::defaultCalibrationDbu; ///< level in dBu at 0 dBFS, 16 ... 24
+    int oversampling = SettingRanges::defaultOversampling; ///< oversampling factor, 1 ... 16
 };
 
 /** The state keys of the parameters; empty outside 0 ... 12. */

@@ -50,7 +50,7 @@ double UserSettings::readCalibration()
         return defaultCalibration;
 
     const auto value = file->getDoubleValue ("Calibration", defaultCalibration);
-    return (value >= 16.0 && value <= 24.0) ? value : defaultCalibration;
+    return SettingRanges::isCalibration (value) ? value : defaultCalibration;
 }
 
 int UserSettings::readOversampling()
@@ -61,7 +61,7 @@ int UserSettings::readOversampling()
         return defaultOversampling;
 
     const auto value = file->getIntValue ("Oversampling", defaultOversampling);
-    return (value >= 1 && value <= 16) ? value : defaultOversampling;
+    return SettingRanges::isOversampling (value) ? value : defaultOversampling;
 }
 
 void UserSettings::storeCalibration (double dbu)

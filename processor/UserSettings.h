@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingRanges.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 /**
@@ -16,10 +18,10 @@ class UserSettings
 {
 public:
     /** Default calibration in dBu at 0 dBFS. */
-    static constexpr double defaultCalibration = 22.0;
+    static constexpr double defaultCalibration = SettingRanges::defaultCalibrationDbu;
 
     /** Default oversampling factor. */
-    static constexpr int defaultOversampling = 1;
+    static constexpr int defaultOversampling = SettingRanges::defaultOversampling;
 
     /** Opens the store (the file is read when a value is first needed). */
     UserSettings();

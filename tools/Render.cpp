@@ -206,7 +206,7 @@ int main (int argc, char** argv)
         && *oversampling != 16)
         return fail ("oversampling must be 1, 2, 4, 8 or 16");
 
-    if (calibration.has_value() && ! (*calibration >= 16.0 && *calibration <= 24.0))
+    if (calibration.has_value() && ! SettingRanges::isCalibration (*calibration))
         return fail ("calibration must be 16 to 24 dBu");
 
     juce::AudioFormatManager formats;
