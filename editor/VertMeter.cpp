@@ -14,11 +14,6 @@ VertMeter::VertMeter()
 
 VertMeter::~VertMeter() = default;
 
-float VertMeter::indicatorY (float position, float meterHeight) noexcept
-{
-    return (0.95f - 0.9f * position) * meterHeight;
-}
-
 void VertMeter::paint (juce::Graphics& g)
 {
     const auto w = getWidth();

@@ -22,7 +22,7 @@ public:
 
     /** The row of the indicator's lower line for a position, in pixels from the top of a meter of
         the given height. */
-    static float indicatorY (float position, float height) noexcept;
+    static float indicatorY (float position, float height) noexcept { return (0.95f - 0.9f * position) * height; }
 
     /** Height of the indicator, 0 = bottom of its travel, 1 = top. */
     float indicatorPosition = 0.5f;

@@ -6,9 +6,9 @@ namespace PanelGeometry
     {
         switch (size)
         {
-            case KnobSize::small: return { 54, 15.5f, 18.5f, 20.5f, 25.0f, 23.0f, 27.5f, 8.0f, 6.5f };
-            case KnobSize::mid:   return { 72, 21.0f, 24.5f, 27.0f, 32.5f, 30.0f, 35.0f, 8.5f, 7.5f };
-            case KnobSize::big:   return { 120, 35.0f, 39.5f, 43.0f, 50.0f, 47.0f, 53.5f, 9.0f, 8.0f };
+            case KnobSize::small: return { SmallKnob::size, 15.5f, 18.5f, 20.5f, 25.0f, 23.0f, 27.5f, 8.0f, 6.5f };
+            case KnobSize::mid:   return { MidKnob::size, 21.0f, 24.5f, 27.0f, 32.5f, 30.0f, 35.0f, 8.5f, 7.5f };
+            case KnobSize::big:   return { BigKnob::size, 35.0f, 39.5f, 43.0f, 50.0f, 47.0f, 53.5f, 9.0f, 8.0f };
         }
 
         return radiiFor (KnobSize::small);
@@ -53,7 +53,7 @@ namespace PanelGeometry
     float meterRowForDb (float decibels)
     {
         const auto position = (decibels - meterLowestDb) / (meterHighestDb - meterLowestDb);
-        // The lower indicator line lies at (0.95 - 0.9 p) h and the upper one a row above.
-        return (0.95f - 0.9f * position) * (float) meter.getHeight() - 0.5f;
+        // The middle of the row above the meter's lower indicator line.
+        return VertMeter::indicatorY (position, (float) meter.getHeight()) - 0.5f;
     }
 }

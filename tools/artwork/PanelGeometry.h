@@ -1,5 +1,9 @@
 #pragma once
 
+#include "InButton.h"
+#include "Knobs.h"
+#include "VertMeter.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -68,8 +72,8 @@ namespace PanelGeometry
     /** The other controls' bounds. */
     const juce::Rectangle<int> aboutButton { 87, 66, 104, 37 };
     const juce::Rectangle<int> hpfLabel { 276, 35, 64, 24 };
-    const juce::Rectangle<int> inButton { 93, 115, 70, 79 };
-    const juce::Rectangle<int> meter { 19, 69, 58, 252 };
+    const juce::Rectangle<int> inButton { 93, 115, InButton::width, InButton::height };
+    const juce::Rectangle<int> meter { 19, 69, VertMeter::width, VertMeter::height };
 
     /** The meter's scale: published levels from -15 dB (bottom) to +15 dB (top). */
     constexpr float meterLowestDb = -15.0f;
