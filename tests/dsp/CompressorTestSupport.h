@@ -90,19 +90,6 @@ inline std::vector<float> sine (double rate, double frequency, double peak, size
     return x;
 }
 
-/** Uniform noise of the given peak. */
-inline std::vector<float> noise (size_t length, double peak, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> distribution (-peak, peak);
-    std::vector<float> x (length);
-
-    for (auto& sample : x)
-        sample = (float) distribution (generator);
-
-    return x;
-}
-
 /** Pointers to the rows of a set of channels, starting at sample offset. */
 inline std::vector<float*> pointers (Channels& rows, size_t offset = 0)
 {
