@@ -13,10 +13,7 @@ namespace
 class CompressorSetup : public testing::Test
 {
 protected:
-    void SetUp() override { prepareModel (*model, 48000.0, 2, OrvaneK77RData {}); }
-
-    // The model holds a 128 kB table: kept off the test's stack.
-    std::unique_ptr<TQRK77RCompressor> model = std::make_unique<TQRK77RCompressor>();
+    std::unique_ptr<TQRK77RCompressor> model = makeModel (48000.0, 2, OrvaneK77RData {});
 };
 
 // A high-pass filter is off exactly when it passes DC unchanged.
@@ -317,8 +314,7 @@ TEST_F (CompressorSetup, PreparationResetsTheCircuitAndKeepsMetersOfTheSameChann
 // continues exactly as if the second hand-over had not happened.
 TEST_F (CompressorSetup, TheSameSettingsTwiceLeaveRampsAndFiltersUntouched)
 {
-    auto twin = std::make_unique<TQRK77RCompressor>();
-    prepareModel (*twin, 48000.0, 2, OrvaneK77RData {});
+    auto twin = makeModel (48000.0, 2, OrvaneK77RData {});
 
     auto changed = drumsCrush();
     changed.gainDb = 14.0;
@@ -361,8 +357,7 @@ TEST (CompressorRamps, OversampledRatesRampDriveAndMixOverTheLongestRamp)
 {
     for (const double rate : { 16.0 * 48000.0, 16.0 * 44100.0, 8.0 * 96000.0 })
     {
-        auto model = std::make_unique<TQRK77RCompressor>();
-        prepareModel (*model, rate, 2, OrvaneK77RData {});
+        auto model = makeModel (rate, 2, OrvaneK77RData {});
         EXPECT_EQ (model->driveRamp.length, 65535) << rate;
         EXPECT_EQ (model->mixRamp.length, 65535) << rate;
 
