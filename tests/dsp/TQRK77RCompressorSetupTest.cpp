@@ -180,38 +180,28 @@ TEST_F (CompressorSetup, RecoveryIndicesSelectResistancesAndAutomaticRecovery)
         { 1, 18000.0, false },
     };
 
-    const auto holdCoefficient = [] (double resistance)
-    { return RCStage::coefficientOf (resistance, 22.0e-6, 1.0 / 48000.0); };
-
-    double previous = model->compReleaseResistor;
-
-    for (const auto& c : compressorCases)
+    // Steps one detector's recovery index through its cases, reading back the model's members.
+    const auto check = [this] (const char* detector, const auto& cases, std::int32_t OrvaneK77RData::*index,
+                               const double& resistor, const bool& automatic, const double& coefficient)
     {
-        OrvaneK77RData settings;
-        settings.compRecoveryIndex = c.index;
-        model->update (settings);
+        double previous = resistor;
 
-        const auto expected = c.resistance > 0.0 ? c.resistance : previous;
-        EXPECT_EQ (model->compReleaseResistor, expected) << "compressor index " << c.index;
-        EXPECT_EQ (model->compAutoRelease, c.automatic) << "compressor index " << c.index;
-        EXPECT_EQ (model->compReleaseCoef, holdCoefficient (expected)) << "compressor index " << c.index;
-        previous = expected;
-    }
+        for (const auto& c : cases)
+        {
+            OrvaneK77RData settings;
+            settings.*index = c.index;
+            model->update (settings);
 
-    previous = model->limReleaseResistor;
+            const auto expected = c.resistance > 0.0 ? c.resistance : previous;
+            EXPECT_EQ (resistor, expected) << detector << " index " << c.index;
+            EXPECT_EQ (automatic, c.automatic) << detector << " index " << c.index;
+            EXPECT_EQ (coefficient, RCStage::coefficientOf (expected, 22.0e-6, 1.0 / 48000.0)) << detector << " index " << c.index;
+            previous = expected;
+        }
+    };
 
-    for (const auto& c : limiterCases)
-    {
-        OrvaneK77RData settings;
-        settings.limitRecoveryIndex = c.index;
-        model->update (settings);
-
-        const auto expected = c.resistance > 0.0 ? c.resistance : previous;
-        EXPECT_EQ (model->limReleaseResistor, expected) << "limiter index " << c.index;
-        EXPECT_EQ (model->limAutoRelease, c.automatic) << "limiter index " << c.index;
-        EXPECT_EQ (model->limReleaseCoef, holdCoefficient (expected)) << "limiter index " << c.index;
-        previous = expected;
-    }
+    check ("compressor", compressorCases, &OrvaneK77RData::compRecoveryIndex, model->compReleaseResistor, model->compAutoRelease, model->compReleaseCoef);
+    check ("limiter", limiterCases, &OrvaneK77RData::limitRecoveryIndex, model->limReleaseResistor, model->limAutoRelease, model->limReleaseCoef);
 }
 
 TEST_F (CompressorSetup, AttackResistancesFollowTheModesAndStayWhileADetectorIsOff)
