@@ -181,8 +181,7 @@ TEST_F (CompressorSetup, RecoveryIndicesSelectResistancesAndAutomaticRecovery)
     };
 
     // Steps one detector's recovery index through its cases, reading back the model's members.
-    const auto check = [this] (const char* detector, const auto& cases, std::int32_t OrvaneK77RData::*index,
-                               const double& resistor, const bool& automatic, const double& coefficient)
+    const auto check = [this] (const char* detector, const auto& cases, std::int32_t OrvaneK77RData::*index, const double& resistor, const bool& automatic, const double& coefficient)
     {
         double previous = resistor;
 
