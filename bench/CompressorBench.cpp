@@ -12,71 +12,21 @@
 // Run: build/release/bench/CompressorBench
 // Instructions per sample: tools/callgrind-compressor.sh (callgrind over this program)
 
+#include "CompressorTestSupport.h"
 #include "SimdBenchSupport.h"
-#include "TQRK77RCompressor.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <random>
+#include <algorithm>
 #include <vector>
+
+using namespace CompressorTestSupport;
 
 namespace
 {
 constexpr double hostRate = 48000.0;
 constexpr int hostBlockSize = 512;
 constexpr int numChannels = 2;
-constexpr double calibration = OrvaneK77RData::defaultCalibrationGain; // 22 dBu at 0 dBFS
-
-OrvaneK77RData drumsCrush()
-{
-    OrvaneK77RData settings;
-    settings.mixAmount = 1.0;
-    settings.hpfFrequency = 103.0;
-    settings.limitMode = 1;
-    settings.compressMode = 1;
-    settings.ratioIndex = 2;
-    settings.thresholdDb = -2.0;
-    settings.gainDb = 6.0;
-    settings.compRecoveryIndex = 0;
-    settings.limitLevelDb = 5.5;
-    settings.limitRecoveryIndex = 0;
-    return settings;
-}
-
-// Two seconds of a drum-like pattern at the model rate, peaking near -6 dBFS and scaled by the
-// calibration gain as the processor hands it over: a kick (a falling 60 Hz tone decaying in
-// about 120 ms) on every beat at 120 bpm and a snare-like noise burst (decaying in about 60 ms)
-// on the off-beats, over a quiet noise bed; the right channel's noise differs from the left.
-std::vector<std::vector<float>> drumPattern (double rate)
-{
-    const auto length = (size_t) (2.0 * rate);
-    std::vector<std::vector<float>> rows (numChannels, std::vector<float> (length));
-    std::mt19937 generator (2024);
-    std::uniform_real_distribution<double> noise (-1.0, 1.0);
-
-    const auto beat = (size_t) (0.5 * rate);
-    constexpr double twoPi = 6.283185307179586;
-
-    for (size_t n = 0; n < length; ++n)
-    {
-        const double sinceKick = (double) (n % beat) / rate;
-        const double sinceSnare = (double) ((n + beat / 2) % beat) / rate;
-
-        const double kickPhase = twoPi * (45.0 * sinceKick + 15.0 * 0.05 * (1.0 - std::exp (-sinceKick / 0.05)));
-        const double kick = 0.5 * std::exp (-sinceKick / 0.12) * std::sin (kickPhase);
-        const double snareEnvelope = 0.3 * std::exp (-sinceSnare / 0.06);
-
-        for (auto& row : rows)
-        {
-            const double snare = snareEnvelope * noise (generator);
-            const double bed = 0.003 * noise (generator);
-            row[n] = (float) ((kick + snare + bed) * calibration);
-        }
-    }
-
-    return rows;
-}
 
 // Runs the model over the pattern block by block (after a second of settling), one host block
 // per iteration.
@@ -88,12 +38,11 @@ void runModel (benchmark::State& state, bool baselineOnly)
     const auto blockSize = hostBlockSize * factor;
 
     TQRK77RCompressor model;
-    model.prepareToPlay (rate, numChannels, blockSize);
-    model.update (drumsCrush());
-    model.driveRamp.snap (model.sampleRate);
-    model.mixRamp.snap (model.sampleRate);
+    prepareModel (model, rate, numChannels, drumsCrush(), blockSize);
 
-    const auto pattern = drumPattern (rate);
+    // Two seconds peaking near -6 dBFS, scaled by the calibration gain as the processor hands
+    // the signal over.
+    const auto pattern = drumPattern (rate, numChannels, 2.0, 0.5 * calibration, 2024);
     const auto patternBlocks = pattern[0].size() / (size_t) blockSize;
     std::vector<std::vector<float>> work (numChannels, std::vector<float> ((size_t) blockSize));
     float* channels[numChannels] = { work[0].data(), work[1].data() };

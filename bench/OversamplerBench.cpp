@@ -38,12 +38,18 @@ namespace
         return signal;
     }
 
-    void upAndDown (benchmark::State& state)
+    using Channel = TQR::MultiRateFIRIPPResamplerChannel;
+
+    // Prepares an oversampler for the factor of the first argument, under the build of the
+    // second, and runs `processChannel` (channel, host row, oversampled row) on every channel
+    // once per iteration.
+    template <typename ProcessChannel>
+    void runChannels (benchmark::State& state, ProcessChannel&& processChannel)
     {
         const auto factor = (int) state.range (0);
         const BenchSimdLevel level (state, state.range (1));
 
-        TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
+        TQR::OverSampler<Channel> oversampler;
         oversampler.prepare (numChannels, factor);
 
         auto host = noiseRows (numChannels, blockSize);
@@ -52,39 +58,9 @@ namespace
         for (auto _ : state)
         {
             for (int ch = 0; ch < numChannels; ++ch)
-            {
-                auto& channel = oversampler.getChannel (ch);
-                auto& hostRow = host[(std::size_t) ch];
-                auto& upRow = oversampled[(std::size_t) ch];
-
-                channel.interpolate (hostRow.data(), upRow.data(), blockSize);
-                benchmark::ClobberMemory();
-                channel.decimate (upRow.data(), hostRow.data(), blockSize);
-            }
+                processChannel (oversampler.getChannel (ch), host[(std::size_t) ch].data(), oversampled[(std::size_t) ch].data());
 
             benchmark::DoNotOptimize (host[0].data());
-            benchmark::ClobberMemory();
-        }
-
-        setCounters (state);
-    }
-
-    void interpolateOnly (benchmark::State& state)
-    {
-        const auto factor = (int) state.range (0);
-        const BenchSimdLevel level (state, state.range (1));
-
-        TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
-        oversampler.prepare (numChannels, factor);
-
-        auto host = noiseRows (numChannels, blockSize);
-        auto oversampled = noiseRows (numChannels, blockSize * factor);
-
-        for (auto _ : state)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                oversampler.getChannel (ch).interpolate (host[(std::size_t) ch].data(), oversampled[(std::size_t) ch].data(), blockSize);
-
             benchmark::DoNotOptimize (oversampled[0].data());
             benchmark::ClobberMemory();
         }
@@ -92,27 +68,32 @@ namespace
         setCounters (state);
     }
 
+    void upAndDown (benchmark::State& state)
+    {
+        runChannels (state, [] (Channel& channel, float* host, float* up)
+                     {
+                         channel.interpolate (host, up, blockSize);
+                         benchmark::ClobberMemory();
+                         channel.decimate (up, host, blockSize);
+                     });
+    }
+
+    void interpolateOnly (benchmark::State& state)
+    {
+        runChannels (state, [] (Channel& channel, float* host, float* up)
+                     { channel.interpolate (host, up, blockSize); });
+    }
+
     void decimateOnly (benchmark::State& state)
     {
-        const auto factor = (int) state.range (0);
-        const BenchSimdLevel level (state, state.range (1));
+        runChannels (state, [] (Channel& channel, float* host, float* up)
+                     { channel.decimate (up, host, blockSize); });
+    }
 
-        TQR::OverSampler<TQR::MultiRateFIRIPPResamplerChannel> oversampler;
-        oversampler.prepare (numChannels, factor);
-
-        auto host = noiseRows (numChannels, blockSize);
-        auto oversampled = noiseRows (numChannels, blockSize * factor);
-
-        for (auto _ : state)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                oversampler.getChannel (ch).decimate (oversampled[(std::size_t) ch].data(), host[(std::size_t) ch].data(), blockSize);
-
-            benchmark::DoNotOptimize (host[0].data());
-            benchmark::ClobberMemory();
-        }
-
-        setCounters (state);
+    // The menus' factors, each in both builds.
+    void factorsAndBuilds (benchmark::internal::Benchmark* b)
+    {
+        b->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } });
     }
 
     // Factor 1: the processor copies the block each way.
@@ -138,6 +119,6 @@ namespace
 }
 
 BENCHMARK (copyBaseline)->Name ("Oversampler/factor1_copy");
-BENCHMARK (upAndDown)->Name ("Oversampler/up_and_down")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } });
-BENCHMARK (interpolateOnly)->Name ("Oversampler/interpolate")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } });
-BENCHMARK (decimateOnly)->Name ("Oversampler/decimate")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 2, 4, 8, 16 }, { 0, 1 } });
+BENCHMARK (upAndDown)->Name ("Oversampler/up_and_down")->Apply (factorsAndBuilds);
+BENCHMARK (interpolateOnly)->Name ("Oversampler/interpolate")->Apply (factorsAndBuilds);
+BENCHMARK (decimateOnly)->Name ("Oversampler/decimate")->Apply (factorsAndBuilds);

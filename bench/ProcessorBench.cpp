@@ -47,6 +47,16 @@ juce::AudioBuffer<float> makeInput()
 
     return input;
 }
+
+// Copies the input's next block into `block` (wrapping round at its end), outside the timing.
+void loadNextBlock (benchmark::State& state, juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& input, int& position)
+{
+    state.PauseTiming();
+    for (int c = 0; c < 2; ++c)
+        block.copyFrom (c, 0, input, c, position, blockSize);
+    position = (position + blockSize) % input.getNumSamples();
+    state.ResumeTiming();
+}
 } // namespace
 
 static void processBlock (benchmark::State& state)
@@ -61,11 +71,7 @@ static void processBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, position, blockSize);
-        position = (position + blockSize) % input.getNumSamples();
-        state.ResumeTiming();
+        loadNextBlock (state, block, input, position);
 
         processor->processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
@@ -86,11 +92,7 @@ static void baselineGainLoop (benchmark::State& state)
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, position, blockSize);
-        position = (position + blockSize) % input.getNumSamples();
-        state.ResumeTiming();
+        loadNextBlock (state, block, input, position);
 
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::multiply (block.getWritePointer (c), 0.5f, blockSize);

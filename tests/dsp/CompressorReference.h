@@ -19,6 +19,19 @@ inline double bridge (const TQRK77RCompressor& model, double voltage)
     return (double) model.bridgeTable.lookup ((float) voltage);
 }
 
+// dest = (sum of the sources, added one after another) * scale, sample by sample.
+inline void sumAndScale (std::vector<float>& dest, const std::vector<const float*>& sources, float scale, int n)
+{
+    std::fill (dest.begin(), dest.end(), 0.0f);
+
+    for (const auto* source : sources)
+        for (int i = 0; i < n; ++i)
+            dest[(size_t) i] = dest[(size_t) i] + source[i];
+
+    for (int i = 0; i < n; ++i)
+        dest[(size_t) i] = dest[(size_t) i] * scale;
+}
+
 inline void processSamples (TQRK77RCompressor& m, float** channels, int n, int e)
 {
     const int numMain = m.numChannels;
@@ -32,30 +45,23 @@ inline void processSamples (TQRK77RCompressor& m, float** channels, int n, int e
     m.driveRamp.run (F.data(), n);
     m.mixRamp.run (M.data(), n);
 
-    std::fill (A.begin(), A.end(), 0.0f);
+    // The side chains: the external channels times calibrationGain / count, or the mean of the
+    // main channels (the limiter's after the colour equaliser).
+    std::vector<const float*> external, mainInputs, mainEqualised;
+
+    for (int j = 0; j < e; ++j)
+        external.push_back (channels[numMain + j]);
+
+    for (int c = 0; c < numMain; ++c)
+    {
+        mainInputs.push_back (channels[c]);
+        mainEqualised.push_back (rows[(size_t) c].data());
+    }
 
     if (e >= 1)
-    {
-        for (int j = 0; j < e; ++j)
-            for (int i = 0; i < n; ++i)
-                A[(size_t) i] = A[(size_t) i] + channels[numMain + j][i];
-
-        const auto scale = (float) (m.calibrationGain / (double) e);
-
-        for (int i = 0; i < n; ++i)
-            A[(size_t) i] = A[(size_t) i] * scale;
-    }
+        sumAndScale (A, external, (float) (m.calibrationGain / (double) e), n);
     else
-    {
-        for (int c = 0; c < numMain; ++c)
-            for (int i = 0; i < n; ++i)
-                A[(size_t) i] = A[(size_t) i] + channels[c][i];
-
-        const auto scale = (float) (1.0 / (double) numMain);
-
-        for (int i = 0; i < n; ++i)
-            A[(size_t) i] = A[(size_t) i] * scale;
-    }
+        sumAndScale (A, mainInputs, (float) (1.0 / (double) numMain), n);
 
     for (int c = 0; c < numMain; ++c)
     {
@@ -63,31 +69,14 @@ inline void processSamples (TQRK77RCompressor& m, float** channels, int n, int e
         m.colourEQ.process (rows[(size_t) c].data(), n, c);
     }
 
-    std::fill (B.begin(), B.end(), 0.0f);
-
     if (e >= 1)
     {
-        for (int j = 0; j < e; ++j)
-            for (int i = 0; i < n; ++i)
-                B[(size_t) i] = B[(size_t) i] + channels[numMain + j][i];
-
-        const auto scale = (float) (m.calibrationGain / (double) e);
-
-        for (int i = 0; i < n; ++i)
-            B[(size_t) i] = B[(size_t) i] * scale;
-
+        sumAndScale (B, external, (float) (m.calibrationGain / (double) e), n);
         m.colourEQ.process (B.data(), n, numMain);
     }
     else
     {
-        for (int c = 0; c < numMain; ++c)
-            for (int i = 0; i < n; ++i)
-                B[(size_t) i] = B[(size_t) i] + rows[(size_t) c][(size_t) i];
-
-        const auto scale = (float) (1.0 / (double) numMain);
-
-        for (int i = 0; i < n; ++i)
-            B[(size_t) i] = B[(size_t) i] * scale;
+        sumAndScale (B, mainEqualised, (float) (1.0 / (double) numMain), n);
     }
 
     m.limiterSideChainEQ.process (B.data(), n, 0);

@@ -4,7 +4,10 @@
 
 #include "TQRK77RCompressor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -53,6 +56,14 @@ inline void prepareModel (TQRK77RCompressor& model, double rate, int numChannels
     model.mixRamp.snap (model.sampleRate);
 }
 
+/** A model on the heap (it holds a 128 kB table), prepared as prepareModel() prepares it. */
+inline std::unique_ptr<TQRK77RCompressor> makeModel (double rate, int numChannels, const OrvaneK77RData& settings, int maxBlockSize = 0)
+{
+    auto model = std::make_unique<TQRK77RCompressor>();
+    prepareModel (*model, rate, numChannels, settings, maxBlockSize);
+    return model;
+}
+
 /** A drum-like pattern at the given rate: a falling 60 Hz kick decaying in 120 ms on every
     half second, a noise burst decaying in 60 ms on the off-beats and a quiet noise bed, peaking
     near `peak` (model units); every channel has its own noise. */
@@ -90,19 +101,6 @@ inline std::vector<float> sine (double rate, double frequency, double peak, size
     return x;
 }
 
-/** Uniform noise of the given peak. */
-inline std::vector<float> noise (size_t length, double peak, unsigned seed)
-{
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<double> distribution (-peak, peak);
-    std::vector<float> x (length);
-
-    for (auto& sample : x)
-        sample = (float) distribution (generator);
-
-    return x;
-}
-
 /** Pointers to the rows of a set of channels, starting at sample offset. */
 inline std::vector<float*> pointers (Channels& rows, size_t offset = 0)
 {
@@ -112,6 +110,19 @@ inline std::vector<float*> pointers (Channels& rows, size_t offset = 0)
         result.push_back (row.data() + offset);
 
     return result;
+}
+
+/** Runs a model in place over samples begin ... end of the rows (to their end by default) in
+    blocks of blockSize; the rows after the model's main channels are its external side chain. */
+inline void runBlocks (TQRK77RCompressor& model, Channels& rows, int blockSize = 512, int numExternal = 0, size_t begin = 0, size_t end = SIZE_MAX)
+{
+    end = std::min (end, rows[0].size());
+
+    for (size_t position = begin; position < end; position += (size_t) blockSize)
+    {
+        auto channels = pointers (rows, position);
+        model.processSamples (channels.data(), (int) std::min ((size_t) blockSize, end - position), numExternal);
+    }
 }
 
 /** Root mean square of x[begin ... end). */

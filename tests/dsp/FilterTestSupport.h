@@ -1,7 +1,8 @@
 #pragma once
 
-// Measurement helpers shared by the filter tests: impulse responses, their spectrum at chosen
-// frequencies, sine gains, and the analytic response of each design from its own coefficients.
+// Signals and measurement helpers shared by the tests of the filters and the other effects:
+// seeded noise, impulse responses, their spectrum at chosen frequencies, sine gains, and the
+// analytic response of each design from its own coefficients.
 
 #include "Effect.h"
 #include "IIRFilter.h"

@@ -1,23 +1,18 @@
 #include "InterpolatedFractionalDelay.h"
+#include "FilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
+
+using namespace FilterTestSupport;
 
 namespace
 {
 std::vector<float> noise (size_t numSamples, unsigned seed = 5)
 {
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> distribution (-1.0f, 1.0f);
-    std::vector<float> x (numSamples);
-
-    for (auto& sample : x)
-        sample = distribution (generator);
-
-    return x;
+    return uniformNoise (numSamples, 1.0f, seed);
 }
 
 float at (const std::vector<float>& x, long n) { return n < 0 ? 0.0f : x[(size_t) n]; }

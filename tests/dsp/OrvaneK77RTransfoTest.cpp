@@ -1,6 +1,7 @@
 #include "OrvaneK77RTransfo.h"
 
 #include "AllocationCounter.h"
+#include "FilterTestSupport.h"
 #include "SimdTestSupport.h"
 #include "VectorOps.h"
 
@@ -9,16 +10,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <utility>
 #include <vector>
 
+using namespace FilterTestSupport;
+
 namespace
 {
-    const double pi = 3.14159265358979323846;
-
     // The model written out sample by sample, with the standard library's tanh: the slow,
     // obvious form of what the block code computes step by step.
     struct ReferenceTransformer
@@ -71,18 +70,6 @@ namespace
 
         for (int i = 0; i < length; ++i)
             signal[(std::size_t) i] = (float) (amplitude * std::sin (2.0 * pi * hertz * i / rate));
-
-        return signal;
-    }
-
-    std::vector<float> noise (int length, unsigned seed, float amplitude)
-    {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> uniform (-amplitude, amplitude);
-        std::vector<float> signal ((std::size_t) length);
-
-        for (auto& value : signal)
-            value = uniform (random);
 
         return signal;
     }
@@ -183,19 +170,19 @@ TEST (OrvaneK77RTransfo, MatchesTheSampleBySampleModel)
     };
 
     std::vector<float> mixed = sine (20000, 60.0, 44100.0, 3.0);
-    const auto hiss = noise (20000, 3, 0.2f);
+    const auto hiss = uniformNoise (20000, 0.2f, 3);
 
     for (std::size_t i = 0; i < mixed.size(); ++i)
         mixed[i] += hiss[i];
 
     // Loud, then silent: the envelope runs down to its floor.
-    auto burst = noise (30000, 4, 8.0f);
+    auto burst = uniformNoise (30000, 8.0f, 4);
     std::fill (burst.begin() + 5000, burst.end(), 0.0f);
 
     const Case cases[] = {
         { "60 Hz sine with noise at 44.1 kHz", 44100.0, mixed },
         { "burst then silence at 44.1 kHz", 44100.0, burst },
-        { "noise at 16 x 48 kHz", 768000.0, noise (40000, 5, 1.0f) },
+        { "noise at 16 x 48 kHz", 768000.0, uniformNoise (40000, 1.0f, 5) },
         { "1 kHz sine at 96 kHz", 96000.0, sine (20000, 1000.0, 96000.0, 0.3) },
     };
 
@@ -226,10 +213,10 @@ TEST (OrvaneK77RTransfo, MatchesTheSampleBySampleModel)
 // loops (SSE2 and, where the host has it, AVX2), infinities and NaN included.
 TEST (OrvaneK77RTransfo, EveryBuildMatchesTheSampleBySampleModelBitForBit)
 {
-    auto burst = noise (30000, 4, 8.0f);
+    auto burst = uniformNoise (30000, 8.0f, 4);
     std::fill (burst.begin() + 5000, burst.end(), 0.0f);
 
-    auto specials = noise (6000, 6, 2.0f);
+    auto specials = uniformNoise (6000, 2.0f, 6);
     specials[1000] = std::numeric_limits<float>::infinity();
     specials[3000] = -std::numeric_limits<float>::infinity();
     specials[4000] = std::numeric_limits<float>::quiet_NaN();
@@ -243,7 +230,7 @@ TEST (OrvaneK77RTransfo, EveryBuildMatchesTheSampleBySampleModelBitForBit)
 
     const Case cases[] = {
         { "burst then silence at 44.1 kHz", 44100.0, burst },
-        { "noise at 16 x 48 kHz", 768000.0, noise (40000, 5, 1.0f) },
+        { "noise at 16 x 48 kHz", 768000.0, uniformNoise (40000, 1.0f, 5) },
         { "60 Hz sine at 48 kHz", 48000.0, sine (20000, 60.0, 48000.0, 20.0) },
         { "infinities and NaN at 48 kHz", 48000.0, specials },
     };
@@ -379,7 +366,7 @@ TEST (OrvaneK77RTransfo, BlockOfOneSampleUpdatesStateFromThatSampleAlone)
 // the state are bit for bit the same (1 + 1 = 2 included).
 TEST (OrvaneK77RTransfo, BlockSplitsGiveIdenticalResults)
 {
-    const auto signal = noise (3000, 7, 2.0f);
+    const auto signal = uniformNoise (3000, 2.0f, 7);
 
     OrvaneK77RTransfo whole;
     whole.prepareToPlay (48000.0, 1);
@@ -399,7 +386,7 @@ TEST (OrvaneK77RTransfo, BlockSplitsGiveIdenticalResults)
 
 TEST (OrvaneK77RTransfo, ChannelsKeepSeparateStates)
 {
-    const auto left = noise (1000, 8, 1.0f);
+    const auto left = uniformNoise (1000, 1.0f, 8);
     const auto right = sine (1000, 100.0, 44100.0, 2.0);
 
     OrvaneK77RTransfo stereo;
@@ -423,7 +410,7 @@ TEST (OrvaneK77RTransfo, ChannelsKeepSeparateStates)
 
 TEST (OrvaneK77RTransfo, PrepareResetsTheState)
 {
-    const auto signal = noise (600, 9, 1.0f);
+    const auto signal = uniformNoise (600, 1.0f, 9);
 
     OrvaneK77RTransfo model;
     model.prepareToPlay (44100.0, 1);
@@ -437,7 +424,7 @@ TEST (OrvaneK77RTransfo, EmptyBlocksChangeNothing)
 {
     OrvaneK77RTransfo model;
     model.prepareToPlay (44100.0, 1);
-    auto warm = noise (100, 10, 1.0f);
+    auto warm = uniformNoise (100, 1.0f, 10);
     model.processSamples (warm.data(), 100, 0);
     const auto before = model.getChannelState (0);
 
@@ -477,7 +464,7 @@ TEST (OrvaneK77RTransfo, WorkMemoryGrowsOnlyForALongerBlock)
     model.prepareToPlay (44100.0, 2, 64);
     EXPECT_EQ (model.getScratchCapacity(), 64);
 
-    auto signal = noise (600, 11, 1.0f);
+    auto signal = uniformNoise (600, 1.0f, 11);
 
     for (const auto& step : steps)
     {
@@ -497,7 +484,7 @@ TEST (OrvaneK77RTransfo, DefaultPreparationCoversCommonBlocksWithoutAllocating)
 {
     OrvaneK77RTransfo model;
     model.prepareToPlay (48000.0, 2);
-    auto signal = noise (OrvaneK77RTransfo::defaultMaxBlockSize, 12, 1.0f);
+    auto signal = uniformNoise (OrvaneK77RTransfo::defaultMaxBlockSize, 1.0f, 12);
 
     const AllocationCounter counter;
     model.processSamples (signal.data(), OrvaneK77RTransfo::defaultMaxBlockSize, 0);

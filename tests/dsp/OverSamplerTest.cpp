@@ -1,39 +1,31 @@
 #include "OverSampler.h"
 
 #include "AllocationCounter.h"
+#include "FilterTestSupport.h"
 #include "SimdTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <numeric>
-#include <random>
 #include <vector>
 
 using Channel = TQR::MultiRateFIRIPPResamplerChannel;
 using Oversampler = TQR::OverSampler<Channel>;
 
+using namespace FilterTestSupport;
+
 namespace
 {
-    const double pi = 3.14159265358979323846;
-
     // Every factor the menus offer, and 3, which a hand-edited user setting can give.
     const int allFactors[] = { 2, 3, 4, 8, 16 };
     const int menuFactors[] = { 2, 4, 8, 16 };
 
     std::vector<float> noise (int length, unsigned seed)
     {
-        std::mt19937 random (seed);
-        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-        std::vector<float> signal ((std::size_t) length);
-
-        for (auto& value : signal)
-            value = uniform (random);
-
-        return signal;
+        return uniformNoise ((std::size_t) length, 1.0f, seed);
     }
 
     std::vector<float> sine (int length, double cyclesPerSample, double amplitude = 1.0)
@@ -212,27 +204,27 @@ namespace
     // |H (f)| of a tap row, f in cycles per sample.
     double magnitude (const std::vector<float>& taps, double f)
     {
-        std::complex<double> sum = 0.0;
-
-        for (std::size_t n = 0; n < taps.size(); ++n)
-            sum += (double) taps[n] * std::polar (1.0, -2.0 * pi * f * (double) n);
-
-        return std::abs (sum);
+        return std::abs (spectrumAt (taps, 2.0 * pi * f));
     }
 
     // Amplitude of the component at f cycles per sample, over a stretch holding a whole number of
     // its periods (so that no window is needed).
     double amplitudeAt (const std::vector<float>& signal, std::size_t start, std::size_t length, double f)
     {
-        std::complex<double> sum = 0.0;
-
-        for (std::size_t i = 0; i < length; ++i)
-            sum += (double) signal[start + i] * std::polar (1.0, -2.0 * pi * f * (double) i);
-
-        return 2.0 * std::abs (sum) / (double) length;
+        const std::vector<float> stretch (signal.begin() + (long) start, signal.begin() + (long) (start + length));
+        return 2.0 * std::abs (spectrumAt (stretch, 2.0 * pi * f)) / (double) length;
     }
 
-    double decibels (double gain) { return 20.0 * std::log10 (gain); }
+    // The largest difference between the filter's float output and a reference in double.
+    double worstDifference (const std::vector<float>& output, const std::vector<double>& reference)
+    {
+        double worst = 0.0;
+
+        for (std::size_t k = 0; k < output.size(); ++k)
+            worst = std::max (worst, std::abs ((double) output[k] - reference[k]));
+
+        return worst;
+    }
 }
 
 //==============================================================================
@@ -346,7 +338,7 @@ TEST (OverSampler, DesignFrequencyResponse)
     {
         const Channel channel (factor);
         const auto& taps = channel.getTaps();
-        const auto at = [&] (double hostRelative) { return decibels (magnitude (taps, hostRelative / factor)); };
+        const auto at = [&] (double hostRelative) { return toDecibels (magnitude (taps, hostRelative / factor)); };
 
         double passMin = 0.0, passMax = -100.0;
 
@@ -380,15 +372,9 @@ TEST (OverSampler, InterpolateMatchesZeroStuffingAndFullConvolution)
     {
         Channel channel (factor);
         const auto fast = interpolateInBlocks (channel, host, oddSplit);
-        const auto reference = referenceInterpolate (channel.getTaps(), factor, host);
-
-        double worst = 0.0;
-
-        for (std::size_t k = 0; k < fast.size(); ++k)
-            worst = std::max (worst, std::abs ((double) fast[k] - reference[k]));
 
         // Float sums of 52 products of unit-size values.
-        EXPECT_LT (worst, 2.0e-6) << "factor " << factor;
+        EXPECT_LT (worstDifference (fast, referenceInterpolate (channel.getTaps(), factor, host)), 2.0e-6) << "factor " << factor;
     }
 }
 
@@ -399,15 +385,9 @@ TEST (OverSampler, DecimateMatchesFullConvolutionKeepingEveryFactorthOutput)
         const auto oversampled = noise (700 * factor, 12);
         Channel channel (factor);
         const auto fast = decimateInBlocks (channel, oversampled, oddSplit);
-        const auto reference = referenceDecimate (channel.getTaps(), factor, oversampled);
-
-        double worst = 0.0;
-
-        for (std::size_t m = 0; m < fast.size(); ++m)
-            worst = std::max (worst, std::abs ((double) fast[m] - reference[m]));
 
         // Float sums of up to 832 products of unit-size values.
-        EXPECT_LT (worst, 2.0e-6) << "factor " << factor;
+        EXPECT_LT (worstDifference (fast, referenceDecimate (channel.getTaps(), factor, oversampled)), 2.0e-6) << "factor " << factor;
     }
 }
 
@@ -561,7 +541,7 @@ TEST (OverSampler, SineComesBackDelayedByFiftyTwoSamples)
         for (std::size_t i = settled; i < settled + span; ++i)
             residual = std::max (residual, std::abs ((double) out[i] - gain * host[i - Channel::latencySamples]));
 
-        EXPECT_NEAR (decibels (gain), 0.024, 0.002) << "factor " << factor;
+        EXPECT_NEAR (toDecibels (gain), 0.024, 0.002) << "factor " << factor;
         EXPECT_LT (residual, 2.0e-6 * amplitude) << "factor " << factor;
     }
 }
@@ -605,7 +585,7 @@ TEST (OverSampler, UpsamplingAttenuatesImagesAndContentAboveTheCutoff)
             const auto length = (std::size_t) (span * factor);
             const auto oversampledRate = hostRate * factor;
 
-            const auto tone = decibels (amplitudeAt (up, start, length, c.hertz / oversampledRate));
+            const auto tone = toDecibels (amplitudeAt (up, start, length, c.hertz / oversampledRate));
             EXPECT_GE (tone, c.toneMinDb) << c.hertz << " Hz, factor " << factor;
             EXPECT_LE (tone, c.toneMaxDb) << c.hertz << " Hz, factor " << factor;
 
@@ -618,7 +598,7 @@ TEST (OverSampler, UpsamplingAttenuatesImagesAndContentAboveTheCutoff)
                         worstImage = std::max (worstImage, amplitudeAt (up, start, length, image / oversampledRate));
             }
 
-            EXPECT_LE (decibels (worstImage), c.imagesMaxDb) << c.hertz << " Hz, factor " << factor;
+            EXPECT_LE (toDecibels (worstImage), c.imagesMaxDb) << c.hertz << " Hz, factor " << factor;
         }
     }
 }

@@ -44,9 +44,16 @@ inline const char* simdLevelName (TQR::SimdLevel level)
     return level == TQR::SimdLevel::avx2 ? "AVX2 build" : "baseline build";
 }
 
-/** Whether two rows hold the same bits, NaN for NaN: where a NaN meets another NaN in one
+/** Whether two values hold the same bits, NaN for NaN: where a NaN meets another NaN in one
     operation, which of the two comes out is the compiler's choice of operand order, so NaN
     payloads are not compared. */
+template <typename T>
+bool sameBitsOrBothNaN (T a, T b)
+{
+    return (a != a && b != b) || std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+/** Whether two rows hold the same bits, NaN for NaN, element by element. */
 template <typename T>
 bool sameBitsOrBothNaN (const std::vector<T>& a, const std::vector<T>& b)
 {
@@ -54,12 +61,8 @@ bool sameBitsOrBothNaN (const std::vector<T>& a, const std::vector<T>& b)
         return false;
 
     for (std::size_t i = 0; i < a.size(); ++i)
-    {
-        const bool bothNaN = a[i] != a[i] && b[i] != b[i];
-
-        if (! bothNaN && std::memcmp (&a[i], &b[i], sizeof (T)) != 0)
+        if (! sameBitsOrBothNaN (a[i], b[i]))
             return false;
-    }
 
     return true;
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 using namespace CompressorTestSupport;
 
@@ -15,13 +14,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double holdCapacitance = 22.0e-6;
-
-std::unique_ptr<TQRK77RCompressor> makeModel (const OrvaneK77RData& settings, double modelRate = rate)
-{
-    auto model = std::make_unique<TQRK77RCompressor>();
-    prepareModel (*model, modelRate, 2, settings);
-    return model;
-}
 
 // The same signal on both channels.
 Channels stereo (const std::vector<float>& x)
@@ -39,15 +31,6 @@ std::vector<float> tone (double dbfs, size_t length, size_t silence = 0, double 
     return x;
 }
 
-void runBlocks (TQRK77RCompressor& model, Channels& rows, size_t begin, size_t end, int blockSize)
-{
-    for (size_t position = begin; position < end; position += (size_t) blockSize)
-    {
-        auto channels = pointers (rows, position);
-        model.processSamples (channels.data(), (int) std::min ((size_t) blockSize, end - position), 0);
-    }
-}
-
 // What the model shows after each step of `step` samples.
 struct Trace
 {
@@ -61,7 +44,7 @@ Trace trace (TQRK77RCompressor& model, Channels& rows, int step)
 
     for (size_t position = 0; position < rows[0].size(); position += (size_t) step)
     {
-        runBlocks (model, rows, position, std::min (position + (size_t) step, rows[0].size()), step);
+        runBlocks (model, rows, step, 0, position, position + (size_t) step);
         t.reduction.push_back (-decibels (model.lastGain / model.restGain));
         t.compressorVoltage.push_back (model.compressorCap.state);
         t.limiterVoltage.push_back (model.limiterCap.state);
@@ -138,11 +121,11 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
         {
             for (int l = 0; l < numLevels; ++l)
             {
-                auto model = makeModel (compressorOnly (2, r, thresholds[t], 0));
+                auto model = makeModel (rate, 2, compressorOnly (2, r, thresholds[t], 0));
                 const auto pathGain = (double) (float) model->driveRamp.current * model->restGain * model->makeUpGain;
                 const auto x = tone (levels[l], length);
                 auto rows = stereo (x);
-                runBlocks (*model, rows, 0, length, 480);
+                runBlocks (*model, rows, 480);
 
                 reduction[r][t][l] = -decibels (rms (rows[0], length - measured, length) / (rms (x, length - measured, length) * pathGain));
             }
@@ -228,7 +211,7 @@ TEST (CompressorBehaviour, AttackTimesFollowTheAttackResistances)
 
             for (int fast = 0; fast < 2; ++fast)
             {
-                auto model = makeModel (fast ? c.fast : c.slow, c.modelRate);
+                auto model = makeModel (c.modelRate, 2, fast ? c.fast : c.slow);
                 model->compressorCap.state = model->restVoltage;
                 model->limiterCap.state = model->restVoltage;
 
@@ -289,7 +272,7 @@ TEST (CompressorBehaviour, RecoveryTimesFollowTheRecoveryResistances)
     for (const auto& c : cases)
     {
         const auto timeConstant = c.resistance * holdCapacitance;
-        auto model = makeModel (c.settings);
+        auto model = makeModel (rate, 2, c.settings);
         auto rows = stereo (tone (0.0, loud + (size_t) (5.0 * timeConstant * rate) + 1));
 
         std::fill (rows[0].begin() + (long) loud, rows[0].end(), 0.0f);
@@ -325,7 +308,7 @@ TEST (CompressorBehaviour, AutomaticRecoveryIsFasterAfterAShortBurstThanAfterLon
 
         for (int b = 0; b < 2; ++b)
         {
-            auto model = makeModel (*settings);
+            auto model = makeModel (rate, 2, *settings);
             const auto loud = (size_t) (bursts[b] * rate);
             auto rows = stereo (tone (-6.0, loud + (size_t) (6.0 * rate)));
             std::fill (rows[0].begin() + (long) loud, rows[0].end(), 0.0f);
@@ -381,9 +364,9 @@ TEST (CompressorBehaviour, LimiterHoldsPeaksAboveTheLimitLevelBackWithinAMillise
         {
             for (int loud = 0; loud < 2; ++loud)
             {
-                auto model = makeModel (limiterOnly (fast ? 2 : 1, level ? 12.0 : 8.0, 2));
+                auto model = makeModel (rate, 2, limiterOnly (fast ? 2 : 1, level ? 12.0 : 8.0, 2));
                 auto rows = stereo (tone (loud ? 0.0 : -6.0, length, start));
-                runBlocks (*model, rows, 0, length, 1);
+                runBlocks (*model, rows, 1);
 
                 const auto peak = settledPeak (rows[0]);
                 const auto overshoot = lastPeakAbove (rows[0], peak * std::pow (10.0, 1.0 / 20.0));

@@ -15,31 +15,12 @@ using namespace CompressorTestSupport;
 
 namespace
 {
-std::unique_ptr<TQRK77RCompressor> makeModel (double rate, int numChannels, const OrvaneK77RData& settings)
-{
-    auto model = std::make_unique<TQRK77RCompressor>();
-    prepareModel (*model, rate, numChannels, settings);
-    return model;
-}
-
 // The colour equaliser's output for a signal: the equaliser of a freshly prepared model.
 std::vector<float> colourEqualised (std::vector<float> x, double rate)
 {
     auto fresh = makeModel (rate, 1, OrvaneK77RData {});
     fresh->colourEQ.process (x.data(), (int) x.size(), 0);
     return x;
-}
-
-// Runs a model over whole signals in blocks, in place.
-void run (TQRK77RCompressor& model, Channels& rows, int numExternal = 0, int blockSize = 512)
-{
-    const auto length = rows[0].size();
-
-    for (size_t position = 0; position < length; position += (size_t) blockSize)
-    {
-        auto channels = pointers (rows, position);
-        model.processSamples (channels.data(), (int) std::min ((size_t) blockSize, length - position), numExternal);
-    }
 }
 
 // Each sample's gain, one sample per call.
@@ -86,7 +67,7 @@ TEST (CompressorPath, AtRestThePathGainsThreeTenthsOfADecibelOverTheColourEquali
     const auto x = sine (rate, 1000.0, 1.0, 9600);
     const auto equalised = colourEqualised (x, rate);
     Channels rows { x };
-    run (*model, rows);
+    runBlocks (*model, rows);
 
     const double drive = (double) (float) model->driveRamp.current;
 
@@ -113,7 +94,7 @@ TEST (CompressorPath, MixZeroGivesTheColourEqualisedInput)
 
     auto input = drumPattern (rate, 2, 1.0, 14.5);
     auto rows = input;
-    run (*model, rows);
+    runBlocks (*model, rows);
 
     ASSERT_LT (model->channelMeters[0].value, 0.8 * model->restGain) << "the detectors compress";
 
@@ -140,7 +121,7 @@ TEST (CompressorPath, ExternalSideChainIsTheCalibratedSumOfItsChannels)
 
     auto internal = makeModel (rate, 1, settings);
     Channels internalRows { x };
-    run (*internal, internalRows, 0);
+    runBlocks (*internal, internalRows);
 
     for (const int numExternal : { 1, 2 })
     {
@@ -163,7 +144,7 @@ TEST (CompressorPath, ExternalSideChainIsTheCalibratedSumOfItsChannels)
             for (int e = 0; e < numExternal; ++e)
                 rows.push_back (half);
 
-            run (*external, rows, numExternal);
+            runBlocks (*external, rows, 512, numExternal);
 
             if (calibration == 2.0)
                 EXPECT_EQ (rows[0], internalRows[0]) << numExternal << " external channels";
@@ -195,7 +176,7 @@ TEST (CompressorPath, SideChainBelowTheCurveTargetsItsFirstEntry)
     {
         auto model = makeModel (rate, 1, settings);
         Channels rows { { 0.0f }, { sideChain } };
-        run (*model, rows, 1);
+        runBlocks (*model, rows, 512, 1);
 
         const auto expected = (0.0 + (firstEntry - 0.0) * model->compAttackCoef) + (model->restVoltage - 0.0) * model->compReleaseCoef;
         EXPECT_EQ (model->compressorCap.state, expected) << "side chain " << sideChain;
@@ -203,7 +184,7 @@ TEST (CompressorPath, SideChainBelowTheCurveTargetsItsFirstEntry)
 
     auto model = makeModel (rate, 1, settings);
     Channels silence { std::vector<float> ((size_t) rate * 2, 0.0f) };
-    run (*model, silence);
+    runBlocks (*model, silence);
     EXPECT_GT (model->compressorCap.state, model->restVoltage);
     EXPECT_LT (model->compressorCap.state, firstEntry);
 }
@@ -216,7 +197,7 @@ TEST (CompressorPath, BypassedRecoveryMovesTheControlMeterBackWithoutTouchingThe
     const double rate = 48000.0;
     auto model = makeModel (rate, 2, drumsCrush());
     auto loud = drumPattern (rate, 2, 1.0, 14.5);
-    run (*model, loud);
+    runBlocks (*model, loud);
 
     auto control = controlValue (*model);
     ASSERT_LT (control, 0.7);
@@ -263,15 +244,15 @@ TEST (CompressorPath, SameInputAfterTheSamePreparationGivesTheSameOutput)
         const auto input = drumPattern (rate, 2 + numExternal, 1.5, 14.5, 21);
         auto model = makeModel (rate, 2, settings);
         auto first = input;
-        run (*model, first, numExternal, 480);
+        runBlocks (*model, first, 480, numExternal);
 
         prepareModel (*model, rate, 2, settings);
         auto second = input;
-        run (*model, second, numExternal, 480);
+        runBlocks (*model, second, 480, numExternal);
 
         auto fresh = makeModel (rate, 2, settings);
         auto third = input;
-        run (*fresh, third, numExternal, 480);
+        runBlocks (*fresh, third, 480, numExternal);
 
         EXPECT_EQ (second, first) << numExternal << " external channels, prepared again";
         EXPECT_EQ (third, first) << numExternal << " external channels, a new model";
@@ -315,7 +296,7 @@ TEST (CompressorPath, LongSilenceAfterALoudPassageLeavesNoSubnormalState)
     {
         auto model = makeModel (rate, 2, c.loudSettings);
         auto loud = drumPattern (rate, 2, 2.0, 14.5 * 4.0);
-        run (*model, loud);
+        runBlocks (*model, loud);
         model->update (c.quietSettings);
 
         Channels silence (2, std::vector<float> (512, 0.0f));
@@ -454,7 +435,7 @@ TEST (CompressorPath, NonFiniteOrHugeInputLeavesTheCircuitFinite)
                 for (size_t i = 1000; i < 1100; ++i)
                     row[i] = value;
 
-            run (*model, rows, numExternal, 256);
+            runBlocks (*model, rows, 256, numExternal);
 
             for (const auto* stage : { &model->compressorCap, &model->compressorAutoCap, &model->limiterCap, &model->limiterAutoCap, &model->limiterPreCap })
                 EXPECT_TRUE (std::isfinite (stage->state)) << value << ", " << numExternal << " external channels";

@@ -135,11 +135,8 @@ void checkAgainstReference (const ReferenceCase& param)
 {
     const double seconds = 2.0;
 
-    auto optimised = std::make_unique<TQRK77RCompressor>();
-    auto reference = std::make_unique<TQRK77RCompressor>();
-
-    for (auto* model : { optimised.get(), reference.get() })
-        prepareModel (*model, param.rate, param.numChannels, param.settings, param.reservedBlockSize);
+    auto optimised = makeModel (param.rate, param.numChannels, param.settings, param.reservedBlockSize);
+    auto reference = makeModel (param.rate, param.numChannels, param.settings, param.reservedBlockSize);
 
     auto input = drumPattern (param.rate, param.numChannels + param.numExternal, seconds, param.peak);
     auto optimisedRows = input;

@@ -13,10 +13,7 @@ namespace
 class CompressorSetup : public testing::Test
 {
 protected:
-    void SetUp() override { prepareModel (*model, 48000.0, 2, OrvaneK77RData {}); }
-
-    // The model holds a 128 kB table: kept off the test's stack.
-    std::unique_ptr<TQRK77RCompressor> model = std::make_unique<TQRK77RCompressor>();
+    std::unique_ptr<TQRK77RCompressor> model = makeModel (48000.0, 2, OrvaneK77RData {});
 };
 
 // A high-pass filter is off exactly when it passes DC unchanged.
@@ -183,38 +180,27 @@ TEST_F (CompressorSetup, RecoveryIndicesSelectResistancesAndAutomaticRecovery)
         { 1, 18000.0, false },
     };
 
-    const auto holdCoefficient = [] (double resistance)
-    { return RCStage::coefficientOf (resistance, 22.0e-6, 1.0 / 48000.0); };
-
-    double previous = model->compReleaseResistor;
-
-    for (const auto& c : compressorCases)
+    // Steps one detector's recovery index through its cases, reading back the model's members.
+    const auto check = [this] (const char* detector, const auto& cases, std::int32_t OrvaneK77RData::*index, const double& resistor, const bool& automatic, const double& coefficient)
     {
-        OrvaneK77RData settings;
-        settings.compRecoveryIndex = c.index;
-        model->update (settings);
+        double previous = resistor;
 
-        const auto expected = c.resistance > 0.0 ? c.resistance : previous;
-        EXPECT_EQ (model->compReleaseResistor, expected) << "compressor index " << c.index;
-        EXPECT_EQ (model->compAutoRelease, c.automatic) << "compressor index " << c.index;
-        EXPECT_EQ (model->compReleaseCoef, holdCoefficient (expected)) << "compressor index " << c.index;
-        previous = expected;
-    }
+        for (const auto& c : cases)
+        {
+            OrvaneK77RData settings;
+            settings.*index = c.index;
+            model->update (settings);
 
-    previous = model->limReleaseResistor;
+            const auto expected = c.resistance > 0.0 ? c.resistance : previous;
+            EXPECT_EQ (resistor, expected) << detector << " index " << c.index;
+            EXPECT_EQ (automatic, c.automatic) << detector << " index " << c.index;
+            EXPECT_EQ (coefficient, RCStage::coefficientOf (expected, 22.0e-6, 1.0 / 48000.0)) << detector << " index " << c.index;
+            previous = expected;
+        }
+    };
 
-    for (const auto& c : limiterCases)
-    {
-        OrvaneK77RData settings;
-        settings.limitRecoveryIndex = c.index;
-        model->update (settings);
-
-        const auto expected = c.resistance > 0.0 ? c.resistance : previous;
-        EXPECT_EQ (model->limReleaseResistor, expected) << "limiter index " << c.index;
-        EXPECT_EQ (model->limAutoRelease, c.automatic) << "limiter index " << c.index;
-        EXPECT_EQ (model->limReleaseCoef, holdCoefficient (expected)) << "limiter index " << c.index;
-        previous = expected;
-    }
+    check ("compressor", compressorCases, &OrvaneK77RData::compRecoveryIndex, model->compReleaseResistor, model->compAutoRelease, model->compReleaseCoef);
+    check ("limiter", limiterCases, &OrvaneK77RData::limitRecoveryIndex, model->limReleaseResistor, model->limAutoRelease, model->limReleaseCoef);
 }
 
 TEST_F (CompressorSetup, AttackResistancesFollowTheModesAndStayWhileADetectorIsOff)
@@ -317,8 +303,7 @@ TEST_F (CompressorSetup, PreparationResetsTheCircuitAndKeepsMetersOfTheSameChann
 // continues exactly as if the second hand-over had not happened.
 TEST_F (CompressorSetup, TheSameSettingsTwiceLeaveRampsAndFiltersUntouched)
 {
-    auto twin = std::make_unique<TQRK77RCompressor>();
-    prepareModel (*twin, 48000.0, 2, OrvaneK77RData {});
+    auto twin = makeModel (48000.0, 2, OrvaneK77RData {});
 
     auto changed = drumsCrush();
     changed.gainDb = 14.0;
@@ -361,8 +346,7 @@ TEST (CompressorRamps, OversampledRatesRampDriveAndMixOverTheLongestRamp)
 {
     for (const double rate : { 16.0 * 48000.0, 16.0 * 44100.0, 8.0 * 96000.0 })
     {
-        auto model = std::make_unique<TQRK77RCompressor>();
-        prepareModel (*model, rate, 2, OrvaneK77RData {});
+        auto model = makeModel (rate, 2, OrvaneK77RData {});
         EXPECT_EQ (model->driveRamp.length, 65535) << rate;
         EXPECT_EQ (model->mixRamp.length, 65535) << rate;
 

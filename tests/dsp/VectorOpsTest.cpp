@@ -22,15 +22,6 @@ namespace
     // Rows start this many elements into their storage, so that no start is aligned by luck.
     const int rowOffsets[] = { 0, 1, 3 };
 
-    template <typename T>
-    bool sameValue (T a, T b)
-    {
-        if (std::isnan (a) && std::isnan (b))
-            return true;
-
-        return std::memcmp (&a, &b, sizeof (T)) == 0;
-    }
-
     // A reproducible row of ordinary values with the awkward ones sprinkled in.
     template <typename T>
     std::vector<T> testRow (std::size_t length, unsigned seed)
@@ -83,7 +74,7 @@ namespace
                         const auto inside = i >= (std::size_t) offset && i < (std::size_t) (offset + length);
                         const auto expected = inside ? c.element (before[i], a[i], b[i]) : before[i];
 
-                        ASSERT_TRUE (sameValue (dest[i], expected))
+                        ASSERT_TRUE (sameBitsOrBothNaN (dest[i], expected))
                             << c.name << ": length " << length << ", offset " << offset << ", element " << i
                             << ": got " << dest[i] << ", expected " << expected
                             << (inside ? "" : " (outside the row: must stay untouched)");
@@ -191,10 +182,10 @@ TEST (VectorOps, ConversionsRoundLikeCasts)
         VectorOps::convert (narrowed.data(), doubles.data(), (int) doubles.size());
 
         for (std::size_t i = 0; i < floats.size(); ++i)
-            ASSERT_TRUE (sameValue (widened[i], (double) floats[i])) << "float to double, element " << i;
+            ASSERT_TRUE (sameBitsOrBothNaN (widened[i], (double) floats[i])) << "float to double, element " << i;
 
         for (std::size_t i = 0; i < doubles.size(); ++i)
-            ASSERT_TRUE (sameValue (narrowed[i], (float) doubles[i])) << "double to float, element " << i << " of " << doubles[i];
+            ASSERT_TRUE (sameBitsOrBothNaN (narrowed[i], (float) doubles[i])) << "double to float, element " << i << " of " << doubles[i];
     }
 }
 
@@ -325,7 +316,7 @@ TEST (VectorOpsTanh, SpecialValues)
     {
         double value = c.argument;
         VectorOps::tanh (&value, 1);
-        EXPECT_TRUE (sameValue (value, c.expected)) << "tanh (" << c.argument << ") gave " << value;
+        EXPECT_TRUE (sameBitsOrBothNaN (value, c.expected)) << "tanh (" << c.argument << ") gave " << value;
     }
 
     // Subnormal arguments lose precision in the argument reduction, but stay tiny and signed.
@@ -347,7 +338,7 @@ TEST (VectorOpsTanh, InPlaceEqualsOutOfPlace)
         VectorOps::tanh (outOfPlace.data(), source.data(), length);
 
         for (std::size_t i = 0; i < source.size(); ++i)
-            ASSERT_TRUE (sameValue (inPlace[i], outOfPlace[i])) << "length " << length << ", element " << i;
+            ASSERT_TRUE (sameBitsOrBothNaN (inPlace[i], outOfPlace[i])) << "length " << length << ", element " << i;
     }
 }
 
