@@ -15,6 +15,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -135,16 +136,14 @@ BENCHMARK (BM_ColourEqualiserPair)->ArgNames ({ "rate", "avx2" })->ArgsProduct (
 // what the colour equaliser costs without the interleaving of its state-variable stages.
 static void BM_ColourEqualiserStageByStage (benchmark::State& state)
 {
-    TQR::FilterCascade stages[6];
-    stages[0].addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
-    stages[1].addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
-    stages[2].addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
-    stages[3].addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
-    stages[4].addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
-    stages[5].addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+    constexpr auto numStages = (int) std::size (TQRK77RCompressor::colourStages);
+    TQR::FilterCascade stages[numStages];
 
-    for (auto& stage : stages)
-        stage.prepare (48000.0, 2);
+    for (int s = 0; s < numStages; ++s)
+    {
+        stages[s].addStage (TQRK77RCompressor::colourStages[s]);
+        stages[s].prepare (48000.0, 2);
+    }
 
     runBlocks (state, 2, [&] (float* data, int channel)
                {

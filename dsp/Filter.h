@@ -27,6 +27,15 @@ enum FilterTypeValues : int
     SVHighShelf = 16 ///< state-variable high shelf
 };
 
+/** The design of one filter stage: what FilterCascade::addStage() takes. */
+struct FilterStageDesign
+{
+    FilterTypeValues type; ///< design number
+    double frequency; ///< in Hz
+    double q; ///< quality factor; for the biquad shelves the shelf slope
+    double gain; ///< linear gain of the bell's centre, the peak or the shelf plateau
+};
+
 /**
     Base of the filter stages a FilterCascade is built from: an Effect with a fixed design
     (type, frequency, q and linear gain) chosen when the stage is created.

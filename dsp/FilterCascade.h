@@ -28,6 +28,9 @@ public:
     /** Appends a new, unprepared stage of a design; numbers outside 0 ... 16 are ignored. */
     void addStage (FilterTypeValues type, double frequency, double q, double gain);
 
+    /** Appends a new, unprepared stage of a design. */
+    void addStage (const FilterStageDesign& design) { addStage (design.type, design.frequency, design.q, design.gain); }
+
     /** Prepares every stage for the rate and channel count, which clears all filter memory. */
     void prepare (double newSampleRate, int newNumChannels) override;
 

@@ -149,20 +149,14 @@ int TQRK77RCompressor::defaultMaxBlockSize (double rate) noexcept
 
 void TQRK77RCompressor::addColourStages (TQR::FilterCascade& cascade)
 {
-    // Gains: -0.06, +0.06, -0.035, -0.4 and -0.2 dB.
-    cascade.addStage (TQR::SVHighPass, 9.5, 0.796, 1.0);
-    cascade.addStage (TQR::SVBell, 22.5, 5.0, 0.9931160484209338);
-    cascade.addStage (TQR::SVBell, 40.0, 0.7, 1.0069316688518042);
-    cascade.addStage (TQR::SVBell, 230.0, 0.3, 0.9959785837251127);
-    cascade.addStage (TQR::HighShelf, 12000.0, 0.5, 0.954992586021436);
-    cascade.addStage (TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107);
+    for (const auto& stage : colourStages)
+        cascade.addStage (stage);
 }
 
 void TQRK77RCompressor::addLimiterSideChainStages (TQR::FilterCascade& cascade)
 {
-    // Both shelves at -0.5 dB.
-    cascade.addStage (TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234);
-    cascade.addStage (TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234);
+    for (const auto& stage : limiterSideChainStages)
+        cascade.addStage (stage);
 }
 
 TQRK77RCompressor::TQRK77RCompressor()

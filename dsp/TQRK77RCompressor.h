@@ -74,13 +74,29 @@ public:
         48 kHz and below, scaled with the rate above. */
     static int defaultMaxBlockSize (double sampleRate) noexcept;
 
-    /** Adds the fixed colour equaliser's stages to a cascade: a state-variable high-pass at
-        9.5 Hz, bells at 22.5 Hz (-0.06 dB), 40 Hz (+0.06 dB) and 230 Hz (-0.035 dB), and high
-        shelves at 12 kHz (-0.4 dB) and 20 kHz (-0.2 dB). */
+    /** The fixed colour equaliser's stages: a state-variable high-pass at 9.5 Hz, bells at
+        22.5 Hz (-0.06 dB), 40 Hz (+0.06 dB) and 230 Hz (-0.035 dB), and high shelves at 12 kHz
+        (-0.4 dB) and 20 kHz (-0.2 dB). */
+    static constexpr TQR::FilterStageDesign colourStages[] = {
+        { TQR::SVHighPass, 9.5, 0.796, 1.0 },
+        { TQR::SVBell, 22.5, 5.0, 0.9931160484209338 },
+        { TQR::SVBell, 40.0, 0.7, 1.0069316688518042 },
+        { TQR::SVBell, 230.0, 0.3, 0.9959785837251127 },
+        { TQR::HighShelf, 12000.0, 0.5, 0.954992586021436 },
+        { TQR::HighShelf, 20000.0, 1.2, 0.9772372209558107 },
+    };
+
+    /** The limiter side chain's fixed stages: a high shelf at 5 kHz and a state-variable low
+        shelf at 20 Hz, both -0.5 dB. */
+    static constexpr TQR::FilterStageDesign limiterSideChainStages[] = {
+        { TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234 },
+        { TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234 },
+    };
+
+    /** Adds the colour equaliser's stages to a cascade. */
     static void addColourStages (TQR::FilterCascade& cascade);
 
-    /** Adds the limiter side chain's fixed stages to a cascade: a high shelf at 5 kHz and a
-        state-variable low shelf at 20 Hz, both -0.5 dB. */
+    /** Adds the limiter side chain's stages to a cascade. */
     static void addLimiterSideChainStages (TQR::FilterCascade& cascade);
 
     /** Builds the model with placeholder values; prepareToPlay() and update() must come before
