@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "SettingsFileSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -84,28 +85,10 @@ inline juce::File settingsFile()
     return UserSettings::makeOptions().getDefaultFile();
 }
 
-/** Writes user defaults as the framework's properties file holds them; empty values are left out. */
+/** Writes user defaults into the settings file; empty values are left out. */
 inline void writeUserDefaults (const juce::String& calibration, const juce::String& oversampling)
 {
-    juce::XmlElement root ("PROPERTIES");
-
-    if (calibration.isNotEmpty())
-    {
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "Calibration");
-        value->setAttribute ("val", calibration);
-    }
-
-    if (oversampling.isNotEmpty())
-    {
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "Oversampling");
-        value->setAttribute ("val", oversampling);
-    }
-
-    auto file = settingsFile();
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (root.writeTo (file));
+    SettingsFileSupport::write (settingsFile(), { { "Calibration", calibration }, { "Oversampling", oversampling } });
 }
 
 /** Removes the settings file. */
