@@ -152,7 +152,6 @@ TEST (Allocation, SteadyStateBlocksAllocateNothing)
     for (const auto factor : { 1, 4, 16 })
     {
         auto processor = makePrepared (vst3, 2, true, 48000.0, 512);
-        processor->setInputBusActive (1, true);
         processor->setOversamplingFactor (factor);
 
         std::vector<juce::AudioBuffer<float>> inputs;
@@ -206,7 +205,6 @@ TEST (Allocation, SteadyStateBlocksAllocateNothing)
 TEST (Allocation, ChangeOfOversamplingFactorIsTakenUpWithoutAllocating)
 {
     auto processor = makePrepared (vst3, 2, true, 48000.0, 512);
-    processor->setInputBusActive (1, true);
     juce::MidiBuffer midi;
 
     // A block longer than the host announced: the models prepared for later factors reserve for
@@ -243,10 +241,7 @@ TEST (Allocation, PreparedFactorChangeEqualsReprepareInsideTheBlock)
     inPlace->setReprepareInsideBlock (true);
 
     for (auto* processor : { prepared.get(), inPlace.get() })
-    {
-        processor->setInputBusActive (1, true);
         processor->setCurrentProgram (3);
-    }
 
     struct Step
     {

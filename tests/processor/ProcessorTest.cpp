@@ -654,7 +654,6 @@ TEST (BlockChain, LongSilenceAfterALoudSignalLeavesNoSubnormalOutput)
 TEST (BlockChain, BlocksLongerThanPreparedAndOddSizesAreProcessed)
 {
     auto processor = makePrepared (audioUnit, 2, true, 48000.0, 64);
-    processor->setInputBusActive (1, true);
     processor->setOversamplingFactor (4);
 
     for (const auto size : { 1, 7, 64, 1000, 4096, 3 })

@@ -46,7 +46,6 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 TEST (Threading, WritersHammerSettingsWhileBlocksRun)
 {
     auto processor = makePrepared (vst3, 2, true, 48000.0, 256);
-    processor->setInputBusActive (1, true);
 
     juce::MemoryBlock stateAtFactorTwo;
     processor->setOversamplingFactor (2);
