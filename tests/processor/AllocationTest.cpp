@@ -4,8 +4,10 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 extern "C"
 {
@@ -102,11 +104,6 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::fr
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 using namespace ProcessorTestSupport;
-
-namespace
-{
-constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
-}
 
 TEST (Allocation, CountingSeesAllocations)
 {
