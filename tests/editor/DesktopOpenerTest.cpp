@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace
 {
@@ -20,7 +19,7 @@ namespace
             const auto script = bin.write ("xdg-open",
                                            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
                                                + log.getFullPathName() + "'; done\n");
-            ::chmod (script.getFullPathName().toRawUTF8(), 0755);
+            setMode (script, 0755);
 
             const auto* path = std::getenv ("PATH");
             savedPath = path != nullptr ? path : "";
@@ -67,7 +66,7 @@ TEST_F (FakeXdgOpen, DocumentPathReachesTheViewerVerbatimWithoutAShell)
     const auto marker = documents.folder.getChildFile ("shell-ran");
     const auto name = "Manual $(touch '" + marker.getFullPathName() + "') \"x\" ;.pdf";
     const auto document = documents.write (name);
-    ::chmod (document.getFullPathName().toRawUTF8(), 0644);
+    setMode (document, 0644);
 
     opener.openDocument (document);
 
@@ -78,7 +77,7 @@ TEST_F (FakeXdgOpen, DocumentPathReachesTheViewerVerbatimWithoutAShell)
 TEST_F (FakeXdgOpen, ExecutablesFoldersAndOtherSchemesAreNeverHandedOver)
 {
     const auto executable = documents.write ("Manual.pdf", "#!/bin/sh\necho ran\n");
-    ::chmod (executable.getFullPathName().toRawUTF8(), 0755);
+    setMode (executable, 0755);
 
     opener.openDocument (executable);
     opener.openDocument (documents.folder);

@@ -83,11 +83,8 @@ TEST (InButton, ShowsTheDarkPictureWhileBypassedAndTheLitOneOtherwiseWhateverThe
 
     auto expectedFor = [] (const juce::Image& picture)
     {
-        juce::Image expected (juce::Image::ARGB, 140, 158, true, juce::SoftwareImageType());
-        juce::Graphics g (expected);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
-        g.drawImageWithin (picture, 0, 0, 70, 79, juce::RectanglePlacement::centred);
-        return expected;
+        return RenderHelpers::draw (70, 79, 2.0f, [&picture] (juce::Graphics& g)
+                                    { g.drawImageWithin (picture, 0, 0, 70, 79, juce::RectanglePlacement::centred); });
     };
 
     const auto off = expectedFor (EditorImages::load (OrvaneImages::btnOff_png, OrvaneImages::btnOff_pngSize));
@@ -95,11 +92,7 @@ TEST (InButton, ShowsTheDarkPictureWhileBypassedAndTheLitOneOtherwiseWhateverThe
 
     auto renderWith = [&button] (bool over, bool down)
     {
-        juce::Image image (juce::Image::ARGB, 140, 158, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
-        button.paintButton (g, over, down);
-        return image;
+        return RenderHelpers::draw (70, 79, 2.0f, [&] (juce::Graphics& g) { button.paintButton (g, over, down); });
     };
 
     auto same = [] (const juce::Image& a, const juce::Image& b)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
     struct ItemSpec
@@ -21,24 +24,30 @@ namespace
 
     juce::Image drawItem (juce::LookAndFeel_V2& lookAndFeel, const ItemSpec& spec, int width = 200, int height = 22)
     {
-        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        lookAndFeel.drawPopupMenuItem (g, { 0, 0, width, height }, spec.separator, spec.active, spec.highlighted,
-                                       spec.ticked, spec.subMenu, spec.text, {}, nullptr, spec.textColour);
-        return image;
+        return RenderHelpers::draw (width, height, 1.0f, [&] (juce::Graphics& g)
+                                    { lookAndFeel.drawPopupMenuItem (g, { 0, 0, width, height }, spec.separator, spec.active, spec.highlighted,
+                                                                     spec.ticked, spec.subMenu, spec.text, {}, nullptr, spec.textColour); });
     }
 
-    /** Pixels in the text column (after the icon column) that the text has touched. */
-    std::vector<juce::Colour> textPixels (const juce::Image& image, juce::Colour background)
+    /** Pixels in the text column (after the icon column) that are not transparent black: on a
+        normal item those the text has touched, on a highlighted one all of them. */
+    std::vector<juce::Colour> textPixels (const juce::Image& image)
     {
         std::vector<juce::Colour> pixels;
 
         for (int y = 2; y < image.getHeight() - 2; ++y)
             for (int x = 30; x < 120; ++x)
-                if (image.getPixelAt (x, y) != background)
+                if (image.getPixelAt (x, y) != juce::Colour())
                     pixels.push_back (image.getPixelAt (x, y));
 
         return pixels;
+    }
+
+    /** Text-column pixels as bright as the white text drawn on a highlight. */
+    int whiteTextPixels (const juce::Image& image)
+    {
+        const auto pixels = textPixels (image);
+        return (int) std::count_if (pixels.begin(), pixels.end(), [] (juce::Colour p) { return RenderHelpers::brightness (p) > 235.0f; });
     }
 
     /** Both look-and-feels must draw menus identically; each test runs on both. */
@@ -63,9 +72,7 @@ TYPED_TEST (MenuLook, SetsTheTransparentWindowAndTheHighlightColour)
 
 TYPED_TEST (MenuLook, BackgroundIsALightRoundedPanelWithTransparentCorners)
 {
-    juce::Image image (juce::Image::ARGB, 120, 60, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    this->lookAndFeel.drawPopupMenuBackground (g, 120, 60);
+    const auto image = RenderHelpers::draw (120, 60, 1.0f, [this] (juce::Graphics& g) { this->lookAndFeel.drawPopupMenuBackground (g, 120, 60); });
 
     EXPECT_EQ (image.getPixelAt (60, 30), juce::Colour (0xfffcfcfcu));
     EXPECT_EQ (image.getPixelAt (5, 1), juce::Colour (0xfffcfcfcu));
@@ -113,14 +120,7 @@ TYPED_TEST (MenuLook, HighlightFillsTheWholeItemWithAGradientUnderAnEtchedTopLin
     EXPECT_TRUE (RenderHelpers::near (image.getPixelAt (199, 21), juce::Colour (0xff626c77u), 1)) << "the border corner is filled too";
 
     // The text is white on it.
-    int whitePixels = 0;
-
-    for (int y = 2; y < 20; ++y)
-        for (int x = 30; x < 120; ++x)
-            if (RenderHelpers::brightness (image.getPixelAt (x, y)) > 235.0f)
-                ++whitePixels;
-
-    EXPECT_GT (whitePixels, 15);
+    EXPECT_GT (whiteTextPixels (image), 15);
 }
 
 TYPED_TEST (MenuLook, NormalItemDrawsOnlyBlackTextOnTheMenuPanel)
@@ -130,7 +130,7 @@ TYPED_TEST (MenuLook, NormalItemDrawsOnlyBlackTextOnTheMenuPanel)
     EXPECT_EQ (image.getPixelAt (195, 11).getAlpha(), 0) << "no fill behind a normal item";
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
 
-    const auto pixels = textPixels (image, juce::Colour());
+    const auto pixels = textPixels (image);
     ASSERT_FALSE (pixels.empty());
     int solid = 0;
 
@@ -171,7 +171,7 @@ TYPED_TEST (MenuLook, OwnTextColourIsUsedUnlessHighlighted)
 
     bool sawRed = false;
 
-    for (const auto& p : textPixels (drawItem (this->lookAndFeel, spec), juce::Colour()))
+    for (const auto& p : textPixels (drawItem (this->lookAndFeel, spec)))
     {
         EXPECT_EQ (p.getGreen() + p.getBlue(), 0);
         sawRed = sawRed || (p.getRed() > 250 && p.getAlpha() > 200);
@@ -180,14 +180,7 @@ TYPED_TEST (MenuLook, OwnTextColourIsUsedUnlessHighlighted)
     EXPECT_TRUE (sawRed);
 
     spec.highlighted = true;
-    const auto highlighted = drawItem (this->lookAndFeel, spec);
-    bool sawWhite = false;
-
-    for (int y = 2; y < 20; ++y)
-        for (int x = 30; x < 120; ++x)
-            sawWhite = sawWhite || RenderHelpers::brightness (highlighted.getPixelAt (x, y)) > 235.0f;
-
-    EXPECT_TRUE (sawWhite) << "highlighted text is always the highlighted text colour";
+    EXPECT_GT (whiteTextPixels (drawItem (this->lookAndFeel, spec)), 0) << "highlighted text is always the highlighted text colour";
 }
 
 TYPED_TEST (MenuLook, TickSitsInTheIconColumnAndTheSubmenuArrowAtTheRight)
@@ -266,9 +259,8 @@ TEST_P (FlatButton, FillShowsOnlyWhenHoveredOrPressedInsideAWhiteOutline)
     button.setSize (40, 20);
     button.setEnabled (c.enabled);
 
-    juce::Image image (juce::Image::ARGB, 40, 20, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    lookAndFeel.drawButtonBackground (g, button, juce::Colour (0xff2080ffu), c.over, c.down);
+    const auto image = RenderHelpers::draw (40, 20, 1.0f, [&] (juce::Graphics& g)
+                                            { lookAndFeel.drawButtonBackground (g, button, juce::Colour (0xff2080ffu), c.over, c.down); });
 
     const auto fill = image.getPixelAt (20, 10);
     const auto outline = image.getPixelAt (20, 0);
@@ -305,9 +297,7 @@ TEST (TQRLNF, ComboBoxOutlinesItsButtonWithoutFocusAndDrawsTwoArrows)
     box.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xff00ff00u));
     box.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffff0000u));
 
-    juce::Image image (juce::Image::ARGB, 80, 20, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    lookAndFeel.drawComboBox (g, 80, 20, false, 60, 0, 20, 20, box);
+    const auto image = RenderHelpers::draw (80, 20, 1.0f, [&] (juce::Graphics& g) { lookAndFeel.drawComboBox (g, 80, 20, false, 60, 0, 20, 20, box); });
 
     EXPECT_EQ (image.getPixelAt (10, 10), juce::Colour (0xff101010u));
     EXPECT_EQ (image.getPixelAt (60, 10), juce::Colour (0xff00ff00u)) << "button outline";

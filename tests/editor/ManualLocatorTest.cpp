@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sys/stat.h>
 
 namespace
 {
@@ -26,11 +25,6 @@ namespace
             result.add (folder.getFullPathName());
 
         return result;
-    }
-
-    void setMode (const juce::File& file, mode_t mode)
-    {
-        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0);
     }
 }
 

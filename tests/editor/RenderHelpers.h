@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace juce
 {
     // The framework's own delivery of one queued message (Linux message loop); plug-in builds have
@@ -12,15 +14,22 @@ namespace juce
 /** Small helpers shared by the editor tests that render components into images. */
 namespace RenderHelpers
 {
+    /** Paints an area of width x height at the given scale onto a cleared (transparent) image. */
+    inline juce::Image draw (int width, int height, float scale, const std::function<void (juce::Graphics&)>& paint)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                           juce::roundToInt ((float) height * scale), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paint (g);
+        return image;
+    }
+
     /** Renders a component at the given scale onto a cleared (transparent) image. */
     inline juce::Image render (juce::Component& component, float scale = 1.0f)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
-                           juce::roundToInt ((float) component.getHeight() * scale), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        component.paintEntireComponent (g, true);
-        return image;
+        return draw (component.getWidth(), component.getHeight(), scale,
+                     [&component] (juce::Graphics& g) { component.paintEntireComponent (g, true); });
     }
 
     /** Delivers the messages already queued for the message thread. */

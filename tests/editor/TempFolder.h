@@ -2,6 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+/** Sets a file's permission bits. */
+inline void setMode (const juce::File& file, mode_t mode)
+{
+    ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), mode), 0) << file.getFullPathName();
+}
+
 /** A fresh folder under the system's temporary folder, deleted with everything in it. */
 struct TempFolder
 {

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "SettingsFileSupport.h"
+
 #include <pluginterfaces/fst/fst.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter")
@@ -88,16 +90,11 @@ std::string pluginStateText (juce::AudioPluginInstance& instance)
     return bytes.substr (std::min (bytes.find ("<TQRK77RSETTINGS"), bytes.size()));
 }
 
-void writeUserDefaultOversampling (int factor)
+/** The user settings file the plug-ins read, in the test's home folder (read when called: the
+    test main points the home folder elsewhere). */
+juce::File userSettingsFile()
 {
-    juce::XmlElement root ("PROPERTIES");
-    auto* value = root.createNewChildElement ("VALUE");
-    value->setAttribute ("name", "Oversampling");
-    value->setAttribute ("val", factor);
-
-    const juce::File file ("~/.config/Corvessa/Orvane K77R.settings");
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (root.writeTo (file));
+    return juce::File ("~/.config/Corvessa/Orvane K77R.settings");
 }
 } // namespace
 
@@ -242,13 +239,13 @@ TEST_F (Vst3Host, StateRoundTripsThroughTheHost)
 
 TEST_F (Vst3Host, ReportsTheOversamplingLatency)
 {
-    writeUserDefaultOversampling (4);
+    SettingsFileSupport::write (userSettingsFile(), { { "Oversampling", "4" } });
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
     EXPECT_EQ (instance->getLatencySamples(), 52);
 
-    juce::File ("~/.config/Corvessa/Orvane K77R.settings").deleteFile();
+    userSettingsFile().deleteFile();
 }
 
 TEST (Vst3Identity, ClassIdsAndProcessorInterfaceFollowTheVst2Identity)

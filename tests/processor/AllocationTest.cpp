@@ -4,8 +4,10 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 extern "C"
 {
@@ -103,11 +105,6 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 
 using namespace ProcessorTestSupport;
 
-namespace
-{
-constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
-}
-
 TEST (Allocation, CountingSeesAllocations)
 {
     AllocationCounter counter;
@@ -152,7 +149,6 @@ TEST (Allocation, SteadyStateBlocksAllocateNothing)
     for (const auto factor : { 1, 4, 16 })
     {
         auto processor = makePrepared (vst3, 2, true, 48000.0, 512);
-        processor->setInputBusActive (1, true);
         processor->setOversamplingFactor (factor);
 
         std::vector<juce::AudioBuffer<float>> inputs;
@@ -206,7 +202,6 @@ TEST (Allocation, SteadyStateBlocksAllocateNothing)
 TEST (Allocation, ChangeOfOversamplingFactorIsTakenUpWithoutAllocating)
 {
     auto processor = makePrepared (vst3, 2, true, 48000.0, 512);
-    processor->setInputBusActive (1, true);
     juce::MidiBuffer midi;
 
     // A block longer than the host announced: the models prepared for later factors reserve for
@@ -243,10 +238,7 @@ TEST (Allocation, PreparedFactorChangeEqualsReprepareInsideTheBlock)
     inPlace->setReprepareInsideBlock (true);
 
     for (auto* processor : { prepared.get(), inPlace.get() })
-    {
-        processor->setInputBusActive (1, true);
         processor->setCurrentProgram (3);
-    }
 
     struct Step
     {

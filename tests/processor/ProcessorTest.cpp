@@ -7,10 +7,6 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-constexpr auto vst2 = juce::AudioProcessor::wrapperType_VST;
-constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
-constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
-
 struct UserDefaultsFixture : testing::Test
 {
     void SetUp() override { removeUserDefaults(); }
@@ -187,11 +183,7 @@ TEST (Processor, ReleasingResourcesStopsProcessingOnlyOutsideVst3)
         {
             const auto input = sineBlock (2, 256, 440.0, 48000.0, 0.5f, b * 256);
             EXPECT_TRUE (identical (process (*released, input), input)) << "block " << b;
-
-            auto bypassed = input;
-            juce::MidiBuffer midi;
-            released->processBlockBypassed (bypassed, midi);
-            EXPECT_TRUE (identical (bypassed, input));
+            EXPECT_TRUE (identical (processBypassed (*released, input), input));
         }
 
         // Prepared again, it runs as the reference does after a preparation of its own.
@@ -513,13 +505,11 @@ TEST (BlockChain, HostBypassPublishesTheHoldWithoutTheMeterScale)
         process (*processor, sineBlock (2, 512, 440.0, 48000.0, 0.5f, i * 512));
 
     const auto scaled = processor->getMeterLevel();
-    juce::AudioBuffer<float> empty (2, 0);
-    juce::MidiBuffer midi;
-    processor->processBlockBypassed (empty, midi);
+    processBypassed (*processor, silence (2, 0));
 
     EXPECT_NEAR (processor->getMeterLevel() * OrvaneK77RAudioProcessor::cMeterCoef, scaled, 1.0e-12);
 
-    processor->processBlock (empty, midi);
+    process (*processor, silence (2, 0));
     EXPECT_NEAR (processor->getMeterLevel(), scaled, 1.0e-12) << "a block of 0 samples publishes the hold times the scale";
 }
 
@@ -654,7 +644,6 @@ TEST (BlockChain, LongSilenceAfterALoudSignalLeavesNoSubnormalOutput)
 TEST (BlockChain, BlocksLongerThanPreparedAndOddSizesAreProcessed)
 {
     auto processor = makePrepared (audioUnit, 2, true, 48000.0, 64);
-    processor->setInputBusActive (1, true);
     processor->setOversamplingFactor (4);
 
     for (const auto size : { 1, 7, 64, 1000, 4096, 3 })

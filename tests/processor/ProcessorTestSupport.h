@@ -1,16 +1,22 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "SettingsFileSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
-#include <vector>
 
 /** Helpers shared by the processor tests. */
 namespace ProcessorTestSupport
 {
 using Wrapper = juce::AudioProcessor::WrapperType;
+
+constexpr auto vst2 = juce::AudioProcessor::wrapperType_VST;
+constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
 
 /** Mono or stereo main bus, optionally with an active side chain of the same width. */
 inline juce::AudioProcessor::BusesLayout layoutFor (int channels, bool sideChain)
@@ -65,17 +71,52 @@ inline juce::AudioBuffer<float> process (OrvaneK77RAudioProcessor& processor, ju
     return buffer;
 }
 
-/** Whether two buffers hold the same samples bit for bit. */
-inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+/** Processes a block under the host's bypass and returns it. */
+inline juce::AudioBuffer<float> processBypassed (OrvaneK77RAudioProcessor& processor, juce::AudioBuffer<float> buffer)
 {
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+    juce::MidiBuffer midi;
+    processor.processBlockBypassed (buffer, midi);
+    return buffer;
+}
+
+/** Whether two buffers hold the same samples bit for bit: all their channels, or only the first
+        `channels` of each when that is given. */
+inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channels = -1)
+{
+    if (a.getNumSamples() != b.getNumSamples())
         return false;
 
-    for (int c = 0; c < a.getNumChannels(); ++c)
+    if (channels < 0)
+    {
+        if (a.getNumChannels() != b.getNumChannels())
+            return false;
+
+        channels = a.getNumChannels();
+    }
+    else if (a.getNumChannels() < channels || b.getNumChannels() < channels)
+    {
+        return false;
+    }
+
+    for (int c = 0; c < channels; ++c)
         if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
             return false;
 
     return true;
+}
+
+/** The processor's saved state. */
+inline juce::MemoryBlock savedState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+/** Restores a state block into a processor. */
+inline void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 /** The settings file the processor reads, in the test's home folder. */
@@ -84,28 +125,10 @@ inline juce::File settingsFile()
     return UserSettings::makeOptions().getDefaultFile();
 }
 
-/** Writes user defaults as the framework's properties file holds them; empty values are left out. */
+/** Writes user defaults into the settings file; empty values are left out. */
 inline void writeUserDefaults (const juce::String& calibration, const juce::String& oversampling)
 {
-    juce::XmlElement root ("PROPERTIES");
-
-    if (calibration.isNotEmpty())
-    {
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "Calibration");
-        value->setAttribute ("val", calibration);
-    }
-
-    if (oversampling.isNotEmpty())
-    {
-        auto* value = root.createNewChildElement ("VALUE");
-        value->setAttribute ("name", "Oversampling");
-        value->setAttribute ("val", oversampling);
-    }
-
-    auto file = settingsFile();
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (root.writeTo (file));
+    SettingsFileSupport::write (settingsFile(), { { "Calibration", calibration }, { "Oversampling", oversampling } });
 }
 
 /** Removes the settings file. */

@@ -6,9 +6,6 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
-constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
-
 juce::uint32 fakeNow = 100000;
 juce::uint32 fakeClock() { return fakeNow; }
 
@@ -29,11 +26,6 @@ const juce::String defaultStateText =
     "GainMakeUp=\"0.10000000149011611938\" CompRatio=\"0.5\" CompThreshold=\"0.53333336114883422852\" "
     "CompRecovery=\"1\" LimitLevel=\"0.5\" LimitRecovery=\"1\" Bypass=\"0\" ExtSidechain=\"1\" "
     "Calibration=\"22\" Oversampling=\"1\"/>";
-
-void restore (OrvaneK77RAudioProcessor& processor, const juce::MemoryBlock& block)
-{
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-}
 
 void expectSameSettings (const OrvaneK77RData& a, const OrvaneK77RData& b)
 {
@@ -152,8 +144,7 @@ TEST (SavedState, DefaultSettingIsWrittenByteForByte)
     removeUserDefaults();
     auto processor = OrvaneK77RAudioProcessor::create (audioUnit);
 
-    juce::MemoryBlock block;
-    processor->getStateInformation (block);
+    const auto block = savedState (*processor);
     const auto expected = stateOf (defaultStateText);
 
     ASSERT_EQ (block.getSize(), expected.getSize());
@@ -259,8 +250,7 @@ TEST (SavedState, BlocksThatAreNotOursChangeNoSetting)
 TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksNeverCrash)
 {
     auto processor = makePrepared (vst3);
-    juce::MemoryBlock good;
-    processor->getStateInformation (good);
+    const auto good = savedState (*processor);
 
     std::mt19937 random (77);
     std::uniform_int_distribution<int> byte (0, 255);
@@ -312,7 +302,7 @@ TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksNeverCrash)
             }
         }
 
-        processor->setStateInformation (block.getData(), (int) block.getSize());
+        restore (*processor, block);
     }
 
     process (*processor, sineBlock (2, 512, 440.0, 48000.0, 0.5f));
@@ -327,8 +317,7 @@ namespace
     slot must hold the original's settings exactly. */
 float roundTripDifference (OrvaneK77RAudioProcessor& original, const juce::String& what, bool exactSettings)
 {
-    juce::MemoryBlock state;
-    original.getStateInformation (state);
+    const auto state = savedState (original);
 
     auto restored = OrvaneK77RAudioProcessor::create (vst3);
     restored->setBusesLayout (layoutFor (2, false));
@@ -347,9 +336,7 @@ float roundTripDifference (OrvaneK77RAudioProcessor& original, const juce::Strin
     for (int i = 0; i < ParameterIndex::count; ++i)
         EXPECT_EQ (restored->getSlotParameter (i)->getValue(), original.getSlotParameter (i)->getValue()) << what << ", parameter " << i;
 
-    juce::MemoryBlock again;
-    restored->getStateInformation (again);
-    EXPECT_EQ (again, state) << what;
+    EXPECT_EQ (savedState (*restored), state) << what;
 
     float difference = 0.0f;
 

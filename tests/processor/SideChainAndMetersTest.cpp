@@ -10,8 +10,6 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-constexpr auto vst2 = juce::AudioProcessor::wrapperType_VST;
-constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
@@ -30,16 +28,6 @@ double rmsOf (const juce::AudioBuffer<float>& buffer, int channels)
             sum += (double) buffer.getSample (c, i) * (double) buffer.getSample (c, i);
 
     return std::sqrt (sum / (double) (channels * buffer.getNumSamples()));
-}
-
-/** Whether the first `channels` channels of two blocks hold the same samples bit for bit. */
-bool identicalMain (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channels)
-{
-    for (int c = 0; c < channels; ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
 }
 
 /** The Control meter's value (the processor publishes it whatever the meter mode). */
@@ -113,7 +101,7 @@ TEST (ExternalSideChain, KeysTheCompressorOnlyWhenTheBusIsActiveAndTheSwitchOn)
 
             const auto output = process (*processor, block);
             const auto referenceOutput = process (*reference, main);
-            sameAsReference = sameAsReference && identicalMain (output, referenceOutput, c.channels);
+            sameAsReference = sameAsReference && identical (output, referenceOutput, c.channels);
 
             if (b >= 80)
             {
@@ -229,15 +217,8 @@ TEST (ControlMeter, MovesBackTowardOneUnderBothBypassesInRealTimeAtEveryFactor)
             for (int b = 0; b < 300; ++b, position += blockSize)
             {
                 const auto input = sineBlock (2, blockSize, 150.0, rate, 0.7f, position);
-                auto buffer = input;
-                juce::MidiBuffer midi;
-
-                if (hostBypass)
-                    processor->processBlockBypassed (buffer, midi);
-                else
-                    processor->processBlock (buffer, midi);
-
-                ASSERT_TRUE (identical (buffer, input)) << what << ": the audio is untouched";
+                const auto output = hostBypass ? processBypassed (*processor, input) : process (*processor, input);
+                ASSERT_TRUE (identical (output, input)) << what << ": the audio is untouched";
 
                 // The limiter's fast pre-detector still charges its hold capacitor for a moment
                 // after the audio stops reaching it; from then on the meter only rises.

@@ -9,8 +9,6 @@ using namespace ProcessorTestSupport;
 
 namespace
 {
-constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
-
 /** Runs a body repeatedly on its own thread until told to stop. */
 class Hammer
 {
@@ -46,11 +44,9 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 TEST (Threading, WritersHammerSettingsWhileBlocksRun)
 {
     auto processor = makePrepared (vst3, 2, true, 48000.0, 256);
-    processor->setInputBusActive (1, true);
 
-    juce::MemoryBlock stateAtFactorTwo;
     processor->setOversamplingFactor (2);
-    processor->getStateInformation (stateAtFactorTwo);
+    const auto stateAtFactorTwo = savedState (*processor);
     processor->setOversamplingFactor (1);
 
     std::atomic<bool> stop { false };
@@ -91,14 +87,8 @@ TEST (Threading, WritersHammerSettingsWhileBlocksRun)
             switch (random() % 3)
             {
                 case 0: processor->setCurrentProgram ((int) (random() % 13)); break;
-                case 1: processor->setStateInformation (stateAtFactorTwo.getData(), (int) stateAtFactorTwo.getSize()); break;
-                default:
-                {
-                    juce::MemoryBlock state;
-                    processor->getStateInformation (state);
-                    processor->setStateInformation (state.getData(), (int) state.getSize());
-                    break;
-                }
+                case 1: restore (*processor, stateAtFactorTwo); break;
+                default: restore (*processor, savedState (*processor)); break;
             } });
 
         // The editor: A/B, copies, calibration, oversampling, meter and settings reads.
