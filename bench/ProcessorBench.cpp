@@ -19,11 +19,7 @@ constexpr int blockSize = 512;
 std::unique_ptr<OrvaneK77RAudioProcessor> makeProcessor (int factor)
 {
     auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.inputBuses.add (juce::AudioChannelSet::disabled());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor->setBusesLayout (layout);
+    processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (2, false));
     processor->setCurrentProgram (3); // Drums Crush
     processor->setOversamplingFactor (factor);
     processor->prepareToPlay (rate, blockSize);

@@ -47,7 +47,7 @@ OrvaneK77RAudioProcessor::OrvaneK77RAudioProcessor()
 
     // The user's defaults: calibration into slot A only, and the oversampling factor.
     const auto calibration = userSettings.readCalibration();
-    settingsSlots[0].calibrationGain.store (calibrationGainFor (calibration));
+    settingsSlots[0].calibrationGain.store (OrvaneK77RData::calibrationGainForDbu (calibration));
 
     const auto factor = userSettings.readOversampling();
     oversamplingFactor.store (factor);
@@ -210,6 +210,16 @@ juce::AudioProcessor::BusesLayout OrvaneK77RAudioProcessor::withSideChainFollowi
                 adjusted.getChannelSet (true, bus) = mainIn;
 
     return adjusted;
+}
+
+juce::AudioProcessor::BusesLayout OrvaneK77RAudioProcessor::layoutFor (int channels, bool sideChain)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.inputBuses.add (sideChain ? set : juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (set);
+    return layout;
 }
 
 bool OrvaneK77RAudioProcessor::canApplyBusesLayout (const BusesLayout& layouts) const
@@ -636,7 +646,7 @@ void OrvaneK77RAudioProcessor::setStateInformation (const void* data, int sizeIn
             setParameter (i, values->parameters[(size_t) i]);
 
         auto& slot = activeSlotRecord();
-        slot.calibrationGain.store (calibrationGainFor (values->calibrationDbu));
+        slot.calibrationGain.store (OrvaneK77RData::calibrationGainForDbu (values->calibrationDbu));
         slot.changed();
 
         setOversamplingFactor (values->oversampling);
@@ -678,11 +688,6 @@ void OrvaneK77RAudioProcessor::setActiveCalibrationGain (double gain) noexcept
     auto& slot = activeSlotRecord();
     slot.calibrationGain.store (gain);
     slot.changed();
-}
-
-double OrvaneK77RAudioProcessor::calibrationGainFor (double dbu) noexcept
-{
-    return OrvaneK77RData::calibrationGainForDbu (dbu);
 }
 
 void OrvaneK77RAudioProcessor::setOversamplingFactor (int factor)

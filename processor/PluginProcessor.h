@@ -68,6 +68,10 @@ public:
     bool canApplyBusesLayout (const BusesLayout& layouts) const override; ///< under VST 2 the side chain follows the input
     bool applyBusLayouts (const BusesLayout& layouts) override; ///< under VST 2 the side chain follows the input
 
+    /** The layout of a mono (1) or stereo (2) channel: main input and output that wide, the side
+        chain as wide or off. */
+    static BusesLayout layoutFor (int channels, bool sideChain);
+
     /** Processes a block in place: main channels first, then the active side-chain channels. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
@@ -139,11 +143,6 @@ public:
 
     /** Sets the active slot's calibration gain and hands the slot to the model. Tells nobody. */
     void setActiveCalibrationGain (double gain) noexcept;
-
-    /** The calibration gain for a level in dBu at 0 dBFS. The toolbar's menu, the saved state
-        and the user default all use this one formula, so that a calibration survives a save and
-        restore bit for bit. */
-    static double calibrationGainFor (double dbu) noexcept;
 
     /** The oversampling factor chosen (blocks follow it from their next start). */
     int getOversamplingFactor() const noexcept { return oversamplingFactor.load(); }

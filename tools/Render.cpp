@@ -250,13 +250,7 @@ int main (int argc, char** argv)
     }
 
     // The host's part: bus layout, program, settings, preparation.
-    juce::AudioProcessor::BusesLayout layout;
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    layout.inputBuses.add (set);
-    layout.inputBuses.add (sideChain != nullptr ? set : juce::AudioChannelSet::disabled());
-    layout.outputBuses.add (set);
-
-    if (! processor->setBusesLayout (layout))
+    if (! processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (channels, sideChain != nullptr)))
         return fail ("layout not supported");
 
     if (program.isNotEmpty())
@@ -287,7 +281,7 @@ int main (int argc, char** argv)
     }
 
     if (calibration.has_value())
-        processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (*calibration));
+        processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (*calibration));
 
     if (oversampling.has_value())
         processor->setOversamplingFactor (*oversampling);

@@ -123,7 +123,7 @@ TEST (Allocation, PreparationReservesTheHostBlockTimesTheFactor)
         for (const auto sideChain : { false, true })
         {
             auto processor = OrvaneK77RAudioProcessor::create (vst3);
-            ASSERT_TRUE (processor->setBusesLayout (layoutFor (2, sideChain)));
+            ASSERT_TRUE (processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (2, sideChain)));
             processor->setOversamplingFactor (factor);
             processor->prepareToPlay (48000.0, 480);
 

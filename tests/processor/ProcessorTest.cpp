@@ -64,11 +64,11 @@ TEST (Processor, SideChainBusIsInactiveUntilTheHostActivatesIt)
     EXPECT_EQ (processor->getTotalInputChannels(), 4);
 
     // The host activates the side chain: the flag follows at once, without a preparation.
-    ASSERT_TRUE (processor->setBusesLayout (layoutFor (2, true)));
+    ASSERT_TRUE (processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (2, true)));
     EXPECT_TRUE (processor->isInputBusActive (1));
     EXPECT_EQ (processor->getActiveInputChannels(), 4);
 
-    ASSERT_TRUE (processor->setBusesLayout (layoutFor (1, false)));
+    ASSERT_TRUE (processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (1, false)));
     EXPECT_EQ (processor->getBusInputChannels (1), 1);
     EXPECT_EQ (processor->getActiveInputChannels(), 1);
 }
@@ -131,7 +131,7 @@ TEST (Processor, PreparationSnapsRampsAndRebuildsDetectorsForTheLastLayout)
 {
     auto processor = makePrepared (audioUnit, 1, false, 44100.0, 512);
     processor->prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (processor->setBusesLayout (layoutFor (2, false)));
+    ASSERT_TRUE (processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (2, false)));
     processor->prepareToPlay (48000.0, 512);
 
     // Bypass from in circuit: a crossfade of a tenth of a second at the last rate, completed by
@@ -206,14 +206,14 @@ TEST (Processor, BlockForALayoutNotPreparedPassesUntouchedInsteadOfReadingPastIt
     // without preparing again: the compressor, prepared for two channels, must not read a second
     // channel that the block does not have.
     auto narrowed = makePrepared (audioUnit, 2, false, 48000.0, 512);
-    ASSERT_TRUE (narrowed->setBusesLayout (layoutFor (1, false)));
+    ASSERT_TRUE (narrowed->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (1, false)));
 
     const auto mono = sineBlock (1, 512, 440.0, 48000.0, 0.5f);
     EXPECT_TRUE (identical (process (*narrowed, mono), mono));
 
     // The other way round: prepared for mono, sent a stereo block.
     auto widened = makePrepared (audioUnit, 1, false, 48000.0, 512);
-    ASSERT_TRUE (widened->setBusesLayout (layoutFor (2, false)));
+    ASSERT_TRUE (widened->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (2, false)));
 
     const auto stereo = sineBlock (2, 512, 440.0, 48000.0, 0.5f);
     EXPECT_TRUE (identical (process (*widened, stereo), stereo));
@@ -342,7 +342,7 @@ TEST (EditorOperations, CalibrationMenuGainsMatchTheirTable)
     const double gains[] = { 7.270973529669125, 8.158166481029843, 9.153613344983192, 10.270523096615866, 11.523716449737549, 12.929822518748637, 14.507499476885066, 16.277682138841126, 18.2638597530412 };
 
     for (int i = 0; i < 9; ++i)
-        EXPECT_DOUBLE_EQ (OrvaneK77RAudioProcessor::calibrationGainFor (16 + i), gains[i]) << 16 + i << " dBu";
+        EXPECT_DOUBLE_EQ (OrvaneK77RData::calibrationGainForDbu (16 + i), gains[i]) << 16 + i << " dBu";
 
     auto processor = makePrepared (audioUnit);
     const auto before = processor->getActiveSettings().calibrationGain;
@@ -547,7 +547,7 @@ TEST (BlockChain, OutputIsClippedAtTwentyFourBeforeTheInverseCalibration)
         processor->setParameter (ParameterIndex::compress, 0.0f);
         processor->setParameter (ParameterIndex::limit, 0.0f);
         processor->setParameter (ParameterIndex::hpf, 0.0f);
-        processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (c.dbu));
+        processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (c.dbu));
 
         const auto calibration = (float) processor->getActiveSettings().calibrationGain;
         const auto limit = CircuitModelSet::clipLevel * (1.0f / calibration);

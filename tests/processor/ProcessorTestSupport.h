@@ -18,17 +18,6 @@ constexpr auto vst2 = juce::AudioProcessor::wrapperType_VST;
 constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
 constexpr auto audioUnit = juce::AudioProcessor::wrapperType_AudioUnit;
 
-/** Mono or stereo main bus, optionally with an active side chain of the same width. */
-inline juce::AudioProcessor::BusesLayout layoutFor (int channels, bool sideChain)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.inputBuses.add (sideChain ? set : juce::AudioChannelSet::disabled());
-    layout.outputBuses.add (set);
-    return layout;
-}
-
 /** A processor of a wrapper type, laid out and prepared. */
 inline std::unique_ptr<OrvaneK77RAudioProcessor> makePrepared (Wrapper wrapper = juce::AudioProcessor::wrapperType_VST3,
                                                                int channels = 2,
@@ -37,7 +26,7 @@ inline std::unique_ptr<OrvaneK77RAudioProcessor> makePrepared (Wrapper wrapper =
                                                                int blockSize = 512)
 {
     auto processor = OrvaneK77RAudioProcessor::create (wrapper);
-    EXPECT_TRUE (processor->setBusesLayout (layoutFor (channels, sideChain)));
+    EXPECT_TRUE (processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (channels, sideChain)));
     processor->prepareToPlay (rate, blockSize);
     return processor;
 }

@@ -49,7 +49,7 @@ void expectSameSettings (const OrvaneK77RData& a, const OrvaneK77RData& b)
 TEST (Programs, DrumsParallelLoadsIntoTheActiveSlotKeepingItsCalibration)
 {
     auto processor = makePrepared (audioUnit);
-    processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (18));
+    processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (18));
     processor->setParameter (ParameterIndex::meter, 0.0f);
     processor->setParameter (ParameterIndex::bypass, 1.0f);
 
@@ -65,7 +65,7 @@ TEST (Programs, DrumsParallelLoadsIntoTheActiveSlotKeepingItsCalibration)
     EXPECT_EQ (settings.gainDb, 14.0);
     EXPECT_EQ (settings.meterMode, 1);
     EXPECT_EQ (settings.bypassRamp.target, 0.0) << "a program is in circuit";
-    EXPECT_EQ (settings.calibrationGain, OrvaneK77RAudioProcessor::calibrationGainFor (18));
+    EXPECT_EQ (settings.calibrationGain, OrvaneK77RData::calibrationGainForDbu (18));
     EXPECT_EQ (processor->getSlotSettings (1).mixAmount, 1.0) << "the other slot is untouched";
 }
 
@@ -320,7 +320,7 @@ float roundTripDifference (OrvaneK77RAudioProcessor& original, const juce::Strin
     const auto state = savedState (original);
 
     auto restored = OrvaneK77RAudioProcessor::create (vst3);
-    restored->setBusesLayout (layoutFor (2, false));
+    restored->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (2, false));
     restore (*restored, state);
     restored->prepareToPlay (48000.0, 512);
 
@@ -374,7 +374,7 @@ TEST (SavedState, SettingsSurviveARoundTripWithBitIdenticalOutput)
             if (i != ParameterIndex::bypass)
                 original->setParameter (i, unit (random));
 
-        original->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (16 + round % 9));
+        original->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (16 + round % 9));
         original->setOversamplingFactor (factors[round % 5]);
 
         const auto what = "round " + juce::String (round) + " at factor " + juce::String (factors[round % 5]);
@@ -402,7 +402,7 @@ TEST (SavedState, FactoryProgramsSurviveARoundTripToWithinTheStatesPrecision)
             if (const auto index = anyParameter (random); index != ParameterIndex::bypass)
                 original->setParameter (index, unit (random));
 
-        original->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (16 + program % 9));
+        original->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (16 + program % 9));
         original->setOversamplingFactor (factors[program % 5]);
 
         const auto what = original->getProgramName (program) + " at factor " + juce::String (factors[program % 5]);

@@ -98,7 +98,7 @@ TEST (Threading, WritersHammerSettingsWhileBlocksRun)
             {
                 case 0: processor->selectSlot ((int) (random() % 2)); break;
                 case 1: processor->copyActiveSlotToOther(); break;
-                case 2: processor->setActiveCalibrationGain (OrvaneK77RAudioProcessor::calibrationGainFor (16 + (int) (random() % 9))); break;
+                case 2: processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (16 + (int) (random() % 9))); break;
                 case 3: processor->setOversamplingFactor (1 << (random() % 5)); break;
                 case 4: (void) processor->getMeterLevel(); break;
                 default:
