@@ -93,6 +93,11 @@ static void BM_DrumsCrush (benchmark::State& state)
 }
 BENCHMARK (BM_DrumsCrush)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } });
 
+// The same over exactly one pass of the pattern (two seconds: 187 host blocks), for the instruction
+// count of tools/callgrind-compressor.sh: a run by time covers a different stretch of the signal
+// each time, and the count depends on the signal.
+BENCHMARK (BM_DrumsCrush)->Name ("BM_DrumsCrushCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (187);
+
 static void BM_BaselineColourEqualiser (benchmark::State& state)
 {
     runModel (state, true);

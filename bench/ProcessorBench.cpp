@@ -15,6 +15,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
+constexpr int inputBlocks = 64;
 
 std::unique_ptr<OrvaneK77RAudioProcessor> makeProcessor (int factor)
 {
@@ -29,7 +30,7 @@ std::unique_ptr<OrvaneK77RAudioProcessor> makeProcessor (int factor)
 /** Noise with a drum-like envelope, seeded, long enough not to repeat within a run. */
 juce::AudioBuffer<float> makeInput()
 {
-    juce::AudioBuffer<float> input (2, blockSize * 64);
+    juce::AudioBuffer<float> input (2, blockSize * inputBlocks);
     std::mt19937 random (77);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
 
@@ -79,6 +80,11 @@ static void processBlock (benchmark::State& state)
 }
 
 BENCHMARK (processBlock)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 2, 4, 8, 16 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+
+// The same over exactly one pass of the input, for the instruction count of
+// tools/callgrind-processor.sh: a run by time covers a different stretch of the signal each time,
+// and the count depends on the signal.
+BENCHMARK (processBlock)->Name ("processBlockCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (inputBlocks)->Unit (benchmark::kMicrosecond);
 
 static void baselineGainLoop (benchmark::State& state)
 {

@@ -12,7 +12,8 @@ cost_of () {
 
 # count_instructions <program> <benchmark> <function> [factor ...]   (default factors: 1 16)
 # Builds bench/<program> and, for each oversampling factor, runs <benchmark>/factor:<f>/avx2:1
-# (avx2:0 when SIMD=baseline) under callgrind, collecting inside <function> only. Then calls
+# (avx2:0 when SIMD=baseline) under callgrind, collecting inside <function> only. The benchmark
+# must run a fixed number of iterations: the count depends on the stretch of signal covered. Then calls
 # report <factor> <instructions> <calls of the function>, which may read the annotation through
 # cost_of.
 count_instructions () {
@@ -32,8 +33,8 @@ count_instructions () {
         local out="$work/callgrind.$factor" tree="$work/tree.$factor"
         annotated="$work/annotated.$factor"
         valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$function(*" \
-            "$root/build/release/bench/$program" --benchmark_filter="$benchmark/factor:$factor/avx2:$avx2\$" \
-            --benchmark_min_time=0.05 > /dev/null 2>&1
+            "$root/build/release/bench/$program" --benchmark_filter="^$benchmark/factor:$factor/avx2:$avx2/" \
+            > /dev/null 2>&1
         callgrind_annotate --inclusive=yes --threshold=100 "$out" > "$annotated"
         callgrind_annotate --inclusive=yes --tree=caller --threshold=100 "$out" > "$tree"
 

@@ -25,4 +25,4 @@ report () {
     }'
 }
 
-count_instructions ProcessorBench processBlock OrvaneK77RAudioProcessor::processBlock "$@"
+count_instructions ProcessorBench processBlockCounted OrvaneK77RAudioProcessor::processBlock "$@"
