@@ -11,7 +11,7 @@
 
 namespace
 {
-    struct ItemSpec
+    struct MenuItemLook
     {
         juce::String text = "Open Manual...";
         bool separator = false;
@@ -22,11 +22,11 @@ namespace
         const juce::Colour* textColour = nullptr;
     };
 
-    juce::Image drawItem (juce::LookAndFeel_V2& lookAndFeel, const ItemSpec& spec, int width = 200, int height = 22)
+    juce::Image drawItem (juce::LookAndFeel_V2& lookAndFeel, const MenuItemLook& look, int width = 200, int height = 22)
     {
         return RenderHelpers::draw (width, height, 1.0f, [&] (juce::Graphics& g)
-                                    { lookAndFeel.drawPopupMenuItem (g, { 0, 0, width, height }, spec.separator, spec.active, spec.highlighted,
-                                                                     spec.ticked, spec.subMenu, spec.text, {}, nullptr, spec.textColour); });
+                                    { lookAndFeel.drawPopupMenuItem (g, { 0, 0, width, height }, look.separator, look.active, look.highlighted,
+                                                                     look.ticked, look.subMenu, look.text, {}, nullptr, look.textColour); });
     }
 
     /** Pixels in the text column (after the icon column) that are not transparent black: on a
@@ -82,9 +82,9 @@ TYPED_TEST (MenuLook, BackgroundIsALightRoundedPanelWithTransparentCorners)
 
 TYPED_TEST (MenuLook, SeparatorIsAnEtchedLineOfTwoRowsInsetTwoPixels)
 {
-    ItemSpec spec;
-    spec.separator = true;
-    const auto image = drawItem (this->lookAndFeel, spec, 100, 8);
+    MenuItemLook look;
+    look.separator = true;
+    const auto image = drawItem (this->lookAndFeel, look, 100, 8);
 
     for (int x = 2; x < 98; ++x)
     {
@@ -106,9 +106,9 @@ TYPED_TEST (MenuLook, SeparatorIsAnEtchedLineOfTwoRowsInsetTwoPixels)
 
 TYPED_TEST (MenuLook, HighlightFillsTheWholeItemWithAGradientUnderAnEtchedTopLine)
 {
-    ItemSpec spec;
-    spec.highlighted = true;
-    const auto image = drawItem (this->lookAndFeel, spec);
+    MenuItemLook look;
+    look.highlighted = true;
+    const auto image = drawItem (this->lookAndFeel, look);
 
     // The gradient runs from 0xff8e969d at the text area's top (row 1) to 0xff626c77 at its bottom
     // (row 21); row 0 carries 0xff464d55 at half opacity over it.
@@ -145,10 +145,10 @@ TYPED_TEST (MenuLook, NormalItemDrawsOnlyBlackTextOnTheMenuPanel)
 
 TYPED_TEST (MenuLook, InactiveItemDrawsAtThirtyPercentButKeepsAFullHighlight)
 {
-    ItemSpec spec;
-    spec.active = false;
-    spec.ticked = true;
-    const auto image = drawItem (this->lookAndFeel, spec);
+    MenuItemLook look;
+    look.active = false;
+    look.ticked = true;
+    const auto image = drawItem (this->lookAndFeel, look);
 
     int maxAlpha = 0;
 
@@ -158,20 +158,20 @@ TYPED_TEST (MenuLook, InactiveItemDrawsAtThirtyPercentButKeepsAFullHighlight)
 
     EXPECT_NEAR (maxAlpha, 77, 3) << "text and tick at opacity 0.3";
 
-    spec.highlighted = true;
-    const auto highlighted = drawItem (this->lookAndFeel, spec);
+    look.highlighted = true;
+    const auto highlighted = drawItem (this->lookAndFeel, look);
     EXPECT_TRUE (RenderHelpers::near (highlighted.getPixelAt (195, 21), juce::Colour (0xff626c77u), 1));
 }
 
 TYPED_TEST (MenuLook, OwnTextColourIsUsedUnlessHighlighted)
 {
     const juce::Colour red (0xffff0000u);
-    ItemSpec spec;
-    spec.textColour = &red;
+    MenuItemLook look;
+    look.textColour = &red;
 
     bool sawRed = false;
 
-    for (const auto& p : textPixels (drawItem (this->lookAndFeel, spec)))
+    for (const auto& p : textPixels (drawItem (this->lookAndFeel, look)))
     {
         EXPECT_EQ (p.getGreen() + p.getBlue(), 0);
         sawRed = sawRed || (p.getRed() > 250 && p.getAlpha() > 200);
@@ -179,8 +179,8 @@ TYPED_TEST (MenuLook, OwnTextColourIsUsedUnlessHighlighted)
 
     EXPECT_TRUE (sawRed);
 
-    spec.highlighted = true;
-    EXPECT_GT (whiteTextPixels (drawItem (this->lookAndFeel, spec)), 0) << "highlighted text is always the highlighted text colour";
+    look.highlighted = true;
+    EXPECT_GT (whiteTextPixels (drawItem (this->lookAndFeel, look)), 0) << "highlighted text is always the highlighted text colour";
 }
 
 TYPED_TEST (MenuLook, TickSitsInTheIconColumnAndTheSubmenuArrowAtTheRight)
@@ -200,11 +200,11 @@ TYPED_TEST (MenuLook, TickSitsInTheIconColumnAndTheSubmenuArrowAtTheRight)
     const juce::Rectangle<int> iconColumn (0, 0, 26, 22);
     const juce::Rectangle<int> arrowStrip (185, 0, 15, 22);
 
-    ItemSpec plain;
+    MenuItemLook plain;
     plain.text = "x";
-    ItemSpec ticked = plain;
+    MenuItemLook ticked = plain;
     ticked.ticked = true;
-    ItemSpec withSubMenu = plain;
+    MenuItemLook withSubMenu = plain;
     withSubMenu.subMenu = true;
 
     EXPECT_EQ (inkIn (drawItem (this->lookAndFeel, plain), iconColumn), 0);
@@ -218,15 +218,15 @@ TEST (MenuLooks, BothLookAndFeelsDrawMenusAlike)
     TQRLNF inHouse;
     QJBar::LNF bar;
 
-    ItemSpec spec;
-    spec.ticked = true;
-    spec.subMenu = true;
+    MenuItemLook look;
+    look.ticked = true;
+    look.subMenu = true;
 
     for (const bool highlighted : { false, true })
     {
-        spec.highlighted = highlighted;
-        const auto a = drawItem (inHouse, spec);
-        const auto b = drawItem (bar, spec);
+        look.highlighted = highlighted;
+        const auto a = drawItem (inHouse, look);
+        const auto b = drawItem (bar, look);
 
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
