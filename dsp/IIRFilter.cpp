@@ -34,7 +34,31 @@ IIRFilter::IIRFilter (FilterTypeValues designType, double designFrequency, doubl
 {
 }
 
+double IIRFilter::limitedCorner (double frequency, double sampleRate) noexcept
+{
+    const auto highest = highestCornerRatio * sampleRate;
+    return frequency > highest ? highest : frequency;
+}
+
+bool IIRFilter::isStable (const Coefficients& section) noexcept
+{
+    const auto a1 = (double) section.a1;
+    const auto a2 = (double) section.a2;
+    const bool finite = std::isfinite (section.b0) && std::isfinite (section.b1) && std::isfinite (section.b2)
+                        && std::isfinite (a1) && std::isfinite (a2);
+
+    // The poles of z^2 + a1 z + a2 lie inside the unit circle exactly when these hold.
+    return finite && std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
+}
+
 IIRFilter::Coefficients IIRFilter::design (int type, double frequency, double q, double gain, double sampleRate) noexcept
+{
+    const bool secondOrder = type >= HighPass2 && type <= HighShelf;
+    const auto section = sectionOf (type, secondOrder ? limitedCorner (frequency, sampleRate) : frequency, q, gain, sampleRate);
+    return isStable (section) ? section : Coefficients {};
+}
+
+IIRFilter::Coefficients IIRFilter::sectionOf (int type, double frequency, double q, double gain, double sampleRate) noexcept
 {
     switch (type)
     {

@@ -32,9 +32,26 @@ public:
         float a2 = 0.0f; ///< feedback, output two samples back
     };
 
-    /** The section of a design at a sample rate. Numbers outside 0 ... 8 give a section that
-        passes the signal unchanged. */
+    /** Highest corner of the second-order designs, as a share of the sample rate: just below
+        the Nyquist frequency (0.5). A corner at or above the Nyquist frequency has no digital
+        counterpart: the bilinear designs would alias it back into the band or turn unstable,
+        which happens to fixed corners near the top of the audio band (10 to 20 kHz) at low
+        sample rates. */
+    static constexpr double highestCornerRatio = 0.475;
+
+    /** A corner frequency as the second-order designs take it at a rate: limited to
+        highestCornerRatio times the rate, unchanged below that. */
+    static double limitedCorner (double frequency, double sampleRate) noexcept;
+
+    /** The section of a design at a sample rate. The second-order designs (0 ... 6) are made
+        at limitedCorner() of the frequency; the first-order ones (7 and 8), stable at every
+        frequency, at the frequency itself. Numbers outside 0 ... 8, and designs whose section
+        would not be finite or not stable (a rate or frequency that is not a positive number, a
+        q or gain the formulas cannot take), give a section that passes the signal unchanged. */
     static Coefficients design (int type, double frequency, double q, double gain, double sampleRate) noexcept;
+
+    /** Whether a section is finite and stable (both poles inside the unit circle). */
+    static bool isStable (const Coefficients& section) noexcept;
 
     /** A stage of the given design (0 ... 8) at frequency (Hz), q (the slope for shelves)
         and linear gain; unprepared. */
@@ -59,6 +76,9 @@ public:
     int getNumChannelFilters() const noexcept { return (int) channelFilters.size(); }
 
 private:
+    // The section of a design by its formula, whatever the frequency and the result.
+    static Coefficients sectionOf (int type, double frequency, double q, double gain, double sampleRate) noexcept;
+
     Coefficients coefficients;
     std::vector<std::unique_ptr<juce::IIRFilter>> channelFilters;
 };

@@ -306,9 +306,11 @@ void TQRK77RCompressor::updateHPF (double frequency)
 {
     if (frequency >= hpfOnFrequency)
     {
-        // Second-order Butterworth high-pass by the bilinear transform with prewarping.
+        // Second-order Butterworth high-pass by the bilinear transform with prewarping, its
+        // corner kept below the Nyquist frequency as in every biquad design of the model.
         const auto sqrt2 = std::sqrt (2.0);
-        const auto k = std::tan (juce::MathConstants<double>::pi * frequency / sampleRate);
+        const auto corner = TQR::IIRFilter::limitedCorner (frequency, sampleRate);
+        const auto k = std::tan (juce::MathConstants<double>::pi * corner / sampleRate);
         const auto b0 = 1.0 / ((1.0 + sqrt2 * k) + k * k);
 
         juce::IIRCoefficients section;

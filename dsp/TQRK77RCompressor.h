@@ -76,7 +76,9 @@ public:
 
     /** The fixed colour equaliser's stages: a state-variable high-pass at 9.5 Hz, bells at
         22.5 Hz (-0.06 dB), 40 Hz (+0.06 dB) and 230 Hz (-0.035 dB), and high shelves at 12 kHz
-        (-0.4 dB) and 20 kHz (-0.2 dB). */
+        (-0.4 dB) and 20 kHz (-0.2 dB). At model rates too low to carry a shelf's corner (below
+        about 42 kHz for 20 kHz), the shelf is designed at the highest corner the rate allows,
+        just below its Nyquist frequency (TQR::IIRFilter::limitedCorner()). */
     static constexpr TQR::FilterStageDesign colourStages[] = {
         { TQR::SVHighPass, 9.5, 0.796, 1.0 },
         { TQR::SVBell, 22.5, 5.0, 0.9931160484209338 },
@@ -87,7 +89,8 @@ public:
     };
 
     /** The limiter side chain's fixed stages: a high shelf at 5 kHz and a state-variable low
-        shelf at 20 Hz, both -0.5 dB. */
+        shelf at 20 Hz, both -0.5 dB. (Below about 10.5 kHz the shelf's corner is limited as
+        the colour equaliser's are.) */
     static constexpr TQR::FilterStageDesign limiterSideChainStages[] = {
         { TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234 },
         { TQR::SVLowShelf, 20.0, 0.5, 0.9440608762859234 },
@@ -124,7 +127,8 @@ public:
     void update (OrvaneK77RData settings);
 
     /** Sets both side-chain high-pass filters: a second-order Butterworth high-pass at
-        frequency for 20.01 Hz and above, off below. Their running state stays. */
+        frequency for 20.01 Hz and above (its corner limited below the Nyquist frequency as
+        TQR::IIRFilter::limitedCorner() does), off below. Their running state stays. */
     void updateHPF (double frequency);
 
     /** Runs the model over one block in place. channels[0 ... numChannels - 1] are the main

@@ -18,6 +18,23 @@ int numMeters (const TQRK77RCompressor& compressor) noexcept
 {
     return (int) compressor.channelMeters.size();
 }
+
+// The clip of the circuit's output to -clipLevel ... +clipLevel, in place. A sample that is not
+// a number becomes silence. (The framework's vector clip turns it into the clip level in its
+// vector lanes but passes it on in the scalar ones at the end of a block, so that the host
+// would get a full-scale tone or NaN depending on the block size.) Finite samples come out as
+// the framework's clip gives them.
+void clipOutput (float* row, int numSamples) noexcept
+{
+    constexpr auto level = CircuitModelSet::clipLevel;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = row[i];
+        const auto clipped = x < -level ? -level : (x > level ? level : x);
+        row[i] = x == x ? clipped : 0.0f;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -119,7 +136,7 @@ void CircuitModelSet::processHostRate (float* const* channels, int main, int num
     for (int i = 0; i < main; ++i)
     {
         transformer.processSamples (channels[i], numSamples, i);
-        juce::FloatVectorOperations::clip (channels[i], channels[i], -clipLevel, clipLevel, numSamples);
+        clipOutput (channels[i], numSamples);
     }
 }
 
@@ -136,7 +153,7 @@ void CircuitModelSet::processOversampled (float* const* channels, int main, int 
     for (int i = 0; i < main; ++i)
     {
         transformer.processSamples (rows[i], upSamples, i);
-        juce::FloatVectorOperations::clip (rows[i], rows[i], -clipLevel, clipLevel, upSamples);
+        clipOutput (rows[i], upSamples);
     }
 
     for (int i = 0; i < main; ++i)

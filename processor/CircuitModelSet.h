@@ -91,7 +91,8 @@ public:
     /** Releases the compressor's limiter side-chain equaliser (a preparation must follow). */
     void releaseLimiterSideChainEQ() noexcept;
 
-    /** Clip level of the circuit's output, in the model's units. */
+    /** Clip level of the circuit's output, in the model's units. (An output sample that is not
+        a number, which the models never give for a guarded input, is clipped to silence.) */
     static constexpr float clipLevel = 24.0f;
 
     OrvaneOverSampler overSampler; ///< the oversampler

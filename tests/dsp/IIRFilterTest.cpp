@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace FilterTestSupport;
@@ -152,4 +153,83 @@ TEST (IIRFilter, UnpreparedReleasedOrUnknownChannelsLeaveTheBlockAlone)
     EXPECT_EQ (stage.getNumChannelFilters(), 0);
     stage.process (y.data(), 64, 0);
     EXPECT_EQ (y, x) << "released";
+}
+
+TEST (IIRFilter, CornersAtOrAboveNyquistAreDesignedJustBelowIt)
+{
+    // A corner at or above the Nyquist frequency used to alias back into the band (a 12 kHz shelf
+    // at 11025 Hz acting at 975 Hz) or to give an unstable section (a 20 kHz shelf at 22050 Hz).
+    // Every second-order design now sits at the highest corner the rate allows, stable.
+    using TQR::IIRFilter;
+
+    for (auto type : { TQR::HighPass2, TQR::LowPass2, TQR::PeakEQ, TQR::AllPass, TQR::BandPass, TQR::LowShelf, TQR::HighShelf })
+    {
+        for (double sr : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0 })
+        {
+            const auto highest = IIRFilter::highestCornerRatio * sr;
+            const auto atHighest = IIRFilter::design (type, highest, 0.5, 0.8, sr);
+            ASSERT_TRUE (IIRFilter::isStable (atHighest)) << "type " << type << " at " << sr;
+
+            for (double f : { 0.49 * sr, 0.5 * sr, 0.75 * sr, sr, 12000.0, 20000.0 })
+            {
+                if (f > highest)
+                    expectSameSection (IIRFilter::design (type, f, 0.5, 0.8, sr), atHighest, "above the highest corner");
+            }
+        }
+    }
+}
+
+TEST (IIRFilter, ShelfAboveNyquistKeepsItsPlateauAtTheTopOfTheBand)
+{
+    // The colour equaliser's 12 kHz shelf (-0.4 dB, slope 0.5) at 22050 Hz: flat through the
+    // band, the plateau reached at the Nyquist frequency, nowhere a boost.
+    const auto gain = 0.954992586021436;
+
+    for (double sr : { 11025.0, 16000.0, 22050.0, 24000.0 })
+    {
+        const auto at = [&] (double f)
+        { return std::abs (designResponse (TQR::HighShelf, 12000.0, 0.5, gain, sr, 2.0 * pi * f / sr)); };
+
+        EXPECT_NEAR (toDecibels (at (0.0)), 0.0, 0.001) << sr;
+        EXPECT_NEAR (toDecibels (at (1000.0)), 0.0, 0.01) << sr;
+        EXPECT_NEAR (toDecibels (at (0.5 * sr)), toDecibels (gain), 0.01) << sr;
+
+        for (double f = 0.0; f <= 0.5 * sr; f += 50.0)
+            ASSERT_LE (at (f), 1.0 + 1.0e-6) << sr << " Hz at " << f << " Hz";
+    }
+}
+
+TEST (IIRFilter, SectionsThatCannotBeDesignedPassTheSignal)
+{
+    using TQR::IIRFilter;
+    const IIRFilter::Coefficients unity;
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        TQR::FilterTypeValues type;
+        double frequency, q, gain, sampleRate;
+        const char* what;
+    };
+
+    const Case cases[] = {
+        { TQR::LowPass2, 1000.0, -0.7, 1.0, 48000.0, "negative q: unstable" },
+        { TQR::PeakEQ, 1000.0, 0.7, 0.0, 48000.0, "peak of gain 0: not finite" },
+        { TQR::HighShelf, 12000.0, 0.5, 0.9, 0.0, "rate 0" },
+        { TQR::HighPass2, 1000.0, 0.7, 1.0, nan, "rate not a number" },
+        { TQR::BandPass, nan, 0.7, 1.0, 48000.0, "frequency not a number" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto section = IIRFilter::design (c.type, c.frequency, c.q, c.gain, c.sampleRate);
+        expectSameSection (section, unity, c.what);
+
+        IIRFilter stage (c.type, c.frequency, c.q, c.gain);
+        stage.prepare (c.sampleRate, 1);
+        const auto x = noise (256);
+        auto y = x;
+        stage.process (y.data(), (int) y.size(), 0);
+        EXPECT_EQ (y, x) << c.what;
+    }
 }

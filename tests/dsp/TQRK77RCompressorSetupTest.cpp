@@ -374,3 +374,36 @@ TEST (CompressorRamps, OversampledRatesRampDriveAndMixOverTheLongestRamp)
         EXPECT_NEAR (model->mixRamp.current, 0.25, 1.0e-9) << rate;
     }
 }
+
+// The equalisers' fixed shelves (12 and 20 kHz on the audio path, 5 kHz in the limiter's side
+// chain) lie at or above the Nyquist frequency of the lower model rates. Designed there as they
+// are, they turned unstable (the output ran into the clip level) or aliased into the band; they
+// now sit just below the Nyquist frequency, and a 1 kHz sine passes at its level. The side-chain
+// high-pass, above the Nyquist frequency only when misused, is kept stable the same way.
+TEST (CompressorSetupAtLowRates, EqualisersStayStableWhereTheirCornersPassTheNyquistFrequency)
+{
+    for (const double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 40000.0 })
+    {
+        auto model = makeModel (rate, 1, OrvaneK77RData {});
+        model->updateHPF (0.6 * rate);
+
+        const auto length = (size_t) (0.5 * rate);
+        const auto input = sine (rate, 1000.0, 1.0, length);
+        const auto tail = length / 2;
+
+        auto colour = input;
+        model->colourEQ.process (colour.data(), (int) length, 0);
+        auto limiterSide = input;
+        model->limiterSideChainEQ.process (limiterSide.data(), (int) length, 0);
+        auto highPassed = input;
+        model->compressorHPF.processSamples (highPassed.data(), (int) length);
+
+        for (const auto* row : { &colour, &limiterSide, &highPassed })
+            for (const auto sample : *row)
+                ASSERT_TRUE (std::isfinite (sample)) << rate;
+
+        EXPECT_NEAR (decibels (rms (colour, tail, length) / rms (input, tail, length)), 0.0, 0.1) << rate << " Hz, colour";
+        EXPECT_NEAR (decibels (rms (limiterSide, tail, length) / rms (input, tail, length)), -0.1, 0.1) << rate << " Hz, limiter side chain";
+        EXPECT_LT (rms (highPassed, tail, length), 1.5) << rate << " Hz, high-pass";
+    }
+}
