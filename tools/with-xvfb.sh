@@ -29,10 +29,23 @@ done
 [ -s "$work/display" ] || { echo "with-xvfb: Xvfb did not start" >&2; exit 1; }
 
 export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
-printf 'Color BorderColor "gray"\n' > "$work/twmrc"
+# A bare Xvfb has only the built-in "fixed" font; twm exits when its default fonts are missing.
+cat > "$work/twmrc" <<'TWMRC'
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+Color
+{
+    BorderColor "gray"
+}
+TWMRC
 twm -f "$work/twmrc" > "$work/twm.log" 2>&1 &
 wm_pid=$!
 sleep 0.3
+# Without a window manager the framework dies with BadAtom.
+kill -0 "$wm_pid" 2>/dev/null || { echo "with-xvfb: twm did not start" >&2; cat "$work/twm.log" >&2; exit 1; }
 
 set +e
 "$@"
