@@ -504,3 +504,24 @@ TEST_F (PanelTest, NoDescendantTakesKeyboardFocus)
     check (*panel);
     EXPECT_GT (panel->distributorBar->getNumChildComponents(), 0);
 }
+
+TEST_F (PanelTest, SteppedWheelTurnReachesTheHostWithoutAGesture)
+{
+    panel->updateUI();
+    ASSERT_EQ (panel->ratioKnob->getValue(), 0.5);
+    HostRecorder host (*processor);
+
+    // A trackpad's smooth wheel on the Ratio knob (80 pixels per turn): 0.0625 x 0.1 x 80 = half a step.
+    auto& knob = *panel->ratioKnob;
+    const juce::Time time (5000);
+    const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &knob, &knob, time, {}, time, 1, false);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.0625f;
+    wheel.isSmooth = true;
+    knob.mouseWheelMove (event, wheel);
+    RenderHelpers::deliverPendingMessages();
+
+    const std::vector<HostEvent> expected { { HostEvent::value, 6, 0.75f } };
+    EXPECT_EQ (host.events, expected);
+    EXPECT_EQ (processor->getActiveSettings().ratioIndex, 3);
+}
