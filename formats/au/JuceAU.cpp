@@ -390,7 +390,14 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
         if (input == nullptr || ! input->IsActive())
             continue;
 
-        if (const auto status = input->PullInput (ioActionFlags, inTimeStamp, i, nFrames); status != noErr)
+        const auto status = input->PullInput (ioActionFlags, inTimeStamp, i, nFrames);
+
+        // A side chain whose source the host removed since the check above is left out of this
+        // block (its slots carry silence) rather than failing it.
+        if (status == kAudioUnitErr_NoConnection && i > 0)
+            continue;
+
+        if (status != noErr)
             return status;
 
         pulled[(size_t) numPulled++] = input;

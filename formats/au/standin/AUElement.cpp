@@ -176,7 +176,12 @@ void AUInputElement::SetConnection (const AudioUnitConnection& connection) noexc
 void AUInputElement::SetInputCallback (AURenderCallback proc, void* refCon) noexcept
 {
     sourceUnit.store (nullptr);
-    callbackRefCon.store (refCon);
+
+    // A removal leaves the last reference in place: a render that fetched the procedure just
+    // before still calls it with its own reference (which the host keeps valid, as it must).
+    if (proc != nullptr)
+        callbackRefCon.store (refCon);
+
     callback.store (proc);
 }
 
@@ -187,6 +192,7 @@ OSStatus AUInputElement::PullInput (AudioUnitRenderActionFlags& ioActionFlags,
 {
     const auto unit = sourceUnit.load();
     const auto proc = callback.load();
+    auto* const refCon = callbackRefCon.load();
 
     if (unit == nullptr && proc == nullptr)
         return kAudioUnitErr_NoConnection;
@@ -198,7 +204,7 @@ OSStatus AUInputElement::PullInput (AudioUnitRenderActionFlags& ioActionFlags,
 
     const auto status = unit != nullptr
                             ? AudioUnitRender (unit, &ioActionFlags, &inTimeStamp, sourceOutput.load(), nFrames, list)
-                            : proc (callbackRefCon.load(), &ioActionFlags, &inTimeStamp, inElement, nFrames, list);
+                            : proc (refCon, &ioActionFlags, &inTimeStamp, inElement, nFrames, list);
 
     if (status != noErr)
         return status;

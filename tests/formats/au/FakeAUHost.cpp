@@ -113,6 +113,15 @@ OSStatus FakeAUHost::feed (AudioUnitElement element, const juce::AudioBuffer<flo
     return status;
 }
 
+OSStatus FakeAUHost::reconnect (AudioUnitElement element)
+{
+    if (element >= sources.size() || sources[element] == nullptr)
+        return kAudio_ParamError;
+
+    AURenderCallbackStruct callback { &supplyInput, sources[element].get() };
+    return AudioUnitSetProperty (unit(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, element, &callback, sizeof (callback));
+}
+
 OSStatus FakeAUHost::disconnect (AudioUnitElement element)
 {
     AURenderCallbackStruct none { nullptr, nullptr };

@@ -46,6 +46,9 @@ public:
         writes into the unit's buffers, or with ownBuffers points them at the host's samples. */
     OSStatus feed (AudioUnitElement element, const juce::AudioBuffer<float>& signal, bool ownBuffers = false);
 
+    /** Gives an input its last source back (the callback of the last feed, where it stopped). */
+    OSStatus reconnect (AudioUnitElement element);
+
     /** Removes an input's render callback. */
     OSStatus disconnect (AudioUnitElement element);
 
