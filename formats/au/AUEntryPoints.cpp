@@ -6,3 +6,8 @@ extern "C" __attribute__ ((visibility ("default"))) AudioComponentPlugInInterfac
 {
     return AUPlugInFactory<JuceAU>::Factory (description);
 }
+
+extern "C" __attribute__ ((visibility ("default"))) ComponentResult OrvaneK77RAUEntry (ComponentParameters* params, void*)
+{
+    return AUPlugInFactory<JuceAU>::ComponentEntryDispatch (params);
+}

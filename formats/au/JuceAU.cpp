@@ -1,7 +1,5 @@
 #include "JuceAU.h"
 
-#include "OrvaneK77RIdentity.h"
-
 #include <array>
 #include <cstring>
 
@@ -344,7 +342,7 @@ UInt32 JuceAU::SupportedNumChannels (const AUChannelInfo** outInfo)
 
 OSStatus JuceAU::Version()
 {
-    return (OSStatus) OrvaneK77RIdentity::versionCode;
+    return componentVersion;
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> JuceAU::getPosition() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JuceAUBaseClass.h"
+#include "OrvaneK77RIdentity.h"
 #include "PluginProcessor.h"
 
 #include <memory>
@@ -25,6 +26,9 @@ class JuceAU final : public JuceAUBaseClass,
                      public juce::AudioPlayHead
 {
 public:
+    /** The version the component answers: major, minor and patch in bits 16, 8 and 0. */
+    static constexpr ComponentResult componentVersion = (ComponentResult) OrvaneK77RIdentity::versionCode;
+
     /** Property of the processor object: the processor and the unit pointers. */
     static constexpr AudioUnitPropertyID processorObjectProperty = 0x1a45ffe9;
 

@@ -47,6 +47,29 @@ enum : SInt16
     kAudioUnitRemovePropertyListenerWithUserDataSelect = 0x0012
 };
 
+/** The legacy component entry's call record: the selector, then its arguments. */
+struct ComponentParameters
+{
+    UInt8 flags;
+    UInt8 paramSize;
+    SInt16 what;
+    long params[1];
+};
+
+using ComponentResult = SInt32;
+
+/** The legacy component entry's own selectors. */
+enum : SInt16
+{
+    kComponentOpenSelect = -1,
+    kComponentCloseSelect = -2,
+    kComponentCanDoSelect = -3,
+    kComponentVersionSelect = -4
+};
+
+/** The legacy entry's answer to a selector it does not know. */
+constexpr ComponentResult badComponentSelector = (ComponentResult) 0x80008002;
+
 /** A component's base: the host's instance handle. */
 class ComponentBase
 {
@@ -74,6 +97,64 @@ struct AUPlugInFactory
         void (*destruct) (Record&);
         Unit* unit;
     };
+
+    /** The legacy component entry: the open selector (argument 0 the instance) opens a record
+        for the instance, which the host then calls through like a factory's; close closes it;
+        can-do and version answer. */
+    static ComponentResult ComponentEntryDispatch (ComponentParameters* params)
+    {
+        if (params == nullptr)
+            return kAudio_ParamError;
+
+        switch (params->what)
+        {
+            case kComponentOpenSelect:
+            {
+                auto instance = reinterpret_cast<AudioComponentInstance> (params->params[0]);
+
+                if (instance == nullptr)
+                    return kAudio_ParamError;
+
+                instance->plugIn = Factory (nullptr);
+
+                if (instance->plugIn == nullptr)
+                    return -1;
+
+                const auto status = instance->plugIn->Open (instance->plugIn, instance);
+
+                if (status != noErr)
+                {
+                    delete &recordOf (instance->plugIn);
+                    instance->plugIn = nullptr;
+                }
+
+                return status;
+            }
+            case kComponentCloseSelect:
+            {
+                auto instance = reinterpret_cast<AudioComponentInstance> (params->params[0]);
+
+                if (instance == nullptr || instance->plugIn == nullptr)
+                    return kAudio_ParamError;
+
+                const auto status = instance->plugIn->Close (instance->plugIn);
+                instance->plugIn = nullptr;
+                return status;
+            }
+            case kComponentCanDoSelect:
+            {
+                const auto selector = (SInt16) params->params[0];
+                return selector == kComponentOpenSelect || selector == kComponentCloseSelect || selector == kComponentCanDoSelect
+                               || selector == kComponentVersionSelect || Lookup (selector) != nullptr
+                           ? 1
+                           : 0;
+            }
+            case kComponentVersionSelect:
+                return Unit::componentVersion;
+            default:
+                return badComponentSelector;
+        }
+    }
 
     /** A new record for a host; the host closes it with Close. */
     static AudioComponentPlugInInterface* Factory (const AudioComponentDescription*)

@@ -694,3 +694,43 @@ TEST (AudioUnitFaults, RenderBeforeInitializeIsRefused)
     EXPECT_EQ (host.reset(), noErr);
     EXPECT_EQ (host.render (block, 256), kAudioUnitErr_Uninitialized);
 }
+
+//==============================================================================
+TEST (AudioUnitEntryPoints, FactoryAndLegacyEntryOpenTheUnit)
+{
+    // The factory's record: open, close and lookup, a null entry.
+    auto* plugIn = OrvaneK77RAUFactory (nullptr);
+    ASSERT_NE (plugIn, nullptr);
+    EXPECT_NE (plugIn->Open, nullptr);
+    EXPECT_NE (plugIn->Close, nullptr);
+    EXPECT_NE (plugIn->Lookup (kAudioUnitRenderSelect), nullptr);
+    EXPECT_EQ (plugIn->Lookup (0x7f), nullptr);
+    EXPECT_EQ (plugIn->reserved, nullptr);
+    EXPECT_EQ (plugIn->Close (plugIn), noErr) << "a record closed before it was opened";
+
+    // The legacy entry: open for an instance, then calls through the instance, then close.
+    ComponentInstanceRecord instance;
+    const auto call = [] (SInt16 what, long argument)
+    {
+        ComponentParameters params { 0, sizeof (long), what, { argument } };
+        return OrvaneK77RAUEntry (&params, nullptr);
+    };
+
+    EXPECT_EQ (call (kComponentVersionSelect, 0), 0x10200);
+    EXPECT_EQ (call (kComponentCanDoSelect, kAudioUnitInitializeSelect), 1);
+    EXPECT_EQ (call (kComponentCanDoSelect, 0x7f), 0);
+    EXPECT_EQ (call (0x55, 0), badComponentSelector);
+
+    ASSERT_EQ (call (kComponentOpenSelect, (long) &instance), noErr);
+    ASSERT_NE (instance.plugIn, nullptr);
+    EXPECT_EQ (AudioUnitInitialize (&instance), noErr);
+
+    UInt32 bypass = 1;
+    UInt32 size = sizeof (bypass);
+    EXPECT_EQ (AudioUnitGetProperty (&instance, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &bypass, &size), noErr);
+    EXPECT_EQ (bypass, 0u);
+
+    EXPECT_EQ (AudioUnitUninitialize (&instance), noErr);
+    EXPECT_EQ (call (kComponentCloseSelect, (long) &instance), noErr);
+    EXPECT_EQ (instance.plugIn, nullptr);
+}
