@@ -109,7 +109,9 @@ AAX_Result JuceAAX_Processor::EffectInit()
     }
 
     preparePlugin();
-    registerParameters();
+
+    if (GetNumberOfParameters() == 0)
+        registerParameters();
 
     // The algorithm finds this instance through its private data; the host's bypass starts off.
     if (auto* controller = Controller())
