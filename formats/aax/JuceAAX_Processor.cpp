@@ -4,6 +4,7 @@
 #include "OrvaneK77RIdentity.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace AAXClasses
@@ -290,6 +291,9 @@ AAX_Result JuceAAX_Processor::SetChunk (AAX_CTypeID chunk, const AAX_SPlugInChun
 
     if (data == nullptr || (data->data == nullptr && data->size > 0))
         return AAX_ERROR_NULL_OBJECT;
+
+    if (data->size > (std::uint32_t) std::numeric_limits<int>::max())
+        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
 
     pluginInstance->setStateInformation (data->data, (int) data->size);
 

@@ -318,6 +318,13 @@ TEST (AAXParameters, ChunkCarriesTheSettingsToAnotherInstance)
     }
 
     EXPECT_EQ (effect.GetChunkSize (OrvaneK77RIdentity::fourCharCode ("none"), &size), AAX_ERROR_INVALID_CHUNK_ID);
+
+    // A chunk that is not a state of this plug-in changes nothing.
+    std::vector<unsigned char> garbage (size, 0x5a);
+    AAX_SPlugInChunk bad { JuceAAX_Processor::chunkID, size, garbage.data() };
+    destination.instance->effect().SetChunk (JuceAAX_Processor::chunkID, &bad);
+    EXPECT_EQ (destination.processor().getParameters()[ParameterIndex::mix]->getValue(),
+               source.processor().getParameters()[ParameterIndex::mix]->getValue());
 }
 
 //==============================================================================
