@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
 #include <functional>
@@ -43,6 +44,9 @@ public:
     /** The answer to the process-level query (2 real time, 4 offline). */
     std::atomic<int> processLevel { 2 };
 
+    /** Whether calls are recorded (a benchmark counts the plug-in's work only). */
+    std::atomic<bool> recording { true };
+
     std::vector<HostCall> calls() const
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -77,6 +81,7 @@ public:
     {
         auto& host = get();
 
+        if (host.recording.load())
         {
             const std::lock_guard<std::mutex> lock (host.mutex);
             host.recorded.push_back ({ effect, opcode, index, value, opt, effect != nullptr ? effect->initialDelay : 0 });
@@ -176,6 +181,34 @@ public:
 
     AEffect* effect = nullptr;
 };
+
+/** A state block (the "VC2!" head, the text's length, the text and a zero byte) with its
+    oversampling factor replaced; unchanged when it has none. */
+inline std::vector<char> withOversampling (const std::vector<char>& state, int factor)
+{
+    if (state.size() < 9)
+        return state;
+
+    std::string text (state.begin() + 8, state.end() - 1);
+    const std::string key = "Oversampling=\"";
+    const auto start = text.find (key);
+
+    if (start == std::string::npos)
+        return state;
+
+    const auto valueStart = start + key.size();
+    text.replace (valueStart, text.find ('"', valueStart) - valueStart, std::to_string (factor));
+
+    std::vector<char> result (state.begin(), state.begin() + 8);
+    const auto length = (std::uint32_t) text.size();
+
+    for (int i = 0; i < 4; ++i)
+        result[(size_t) (4 + i)] = (char) ((length >> (8 * i)) & 0xff);
+
+    result.insert (result.end(), text.begin(), text.end());
+    result.push_back (0);
+    return result;
+}
 
 /** A speaker arrangement with room for eight speakers (FST declares the array without a size). */
 struct SpeakerArrangement

@@ -158,6 +158,13 @@ TEST_F (Vst2RawHost, EffectRecordAndIdentity)
     EXPECT_EQ (instance.dispatch (effCanDo, 0, 0, const_cast<char*> ("bypass")), 1);
     EXPECT_EQ (text (instance, effGetParamDisplay, extSidechainParameter), "Off") << "the side-chain switch starts off";
 
+    // The side-chain pins always count as connected: no factory program turns the switch on.
+    for (int program = 0; program < effect->numPrograms; ++program)
+    {
+        instance.dispatch (effSetProgram, 0, program);
+        EXPECT_EQ (text (instance, effGetParamDisplay, extSidechainParameter), "Off") << "program " << program;
+    }
+
     // The VST 3 component's class ID, for a host replacing this plug-in by its VST 3 version:
     // "VST", the plug-in code, then the name's first nine characters with capitals lowered.
     const std::array<unsigned char, 16> classId { 'V', 'S', 'T', 'O', 'k', '7', 'r', 'o', 'r', 'v', 'a', 'n', 'e', ' ', 'k', '7' };
@@ -313,14 +320,12 @@ TEST_F (Vst2RawHost, LatencyChangeIsAnnouncedToTheHost)
     ASSERT_EQ (instance.effect->initialDelay, 0);
 
     // A state with 4 times oversampling: the chain becomes 52 samples late.
-    auto state = instance.chunk();
-    const std::string key = "Oversampling=\"1\"";
-    auto at = std::search (state.begin(), state.end(), key.begin(), key.end());
-    ASSERT_NE (at, state.end());
-    *(at + (std::ptrdiff_t) key.size() - 2) = '4';
+    const auto state = instance.chunk();
+    const auto oversampled = withOversampling (state, 4);
+    ASSERT_NE (oversampled, state);
 
     HostCallback::get().clear();
-    instance.setChunk (state);
+    instance.setChunk (oversampled);
 
     const auto* effect = instance.effect;
     EXPECT_TRUE (HostCallback::get().waitFor ([effect] (const HostCall& call)
@@ -505,4 +510,18 @@ TEST_F (Vst2RawHost, ChunkSavesAndRestoresTheSettings)
     EXPECT_EQ (restored.getParameter (5), gain);
     EXPECT_EQ (restored.getParameter (7), threshold);
     EXPECT_EQ (restored.chunk(), saved);
+}
+
+TEST_F (Vst2RawHost, EntryGivesNoEffectToAHostWithoutAVersion)
+{
+    const auto entry = reinterpret_cast<EntryPoint> (dlsym (library(), "VSTPluginMain"));
+    ASSERT_NE (entry, nullptr);
+
+    const audioMasterCallback versionless = [] (AEffect*, int, int, t_fstPtrInt, void*, float) -> t_fstPtrInt
+    { return 0; };
+    EXPECT_EQ (entry (versionless), nullptr);
+    EXPECT_EQ (entry (nullptr), nullptr);
+
+    // The library exports its one entry point, ours.
+    EXPECT_EQ (dlsym (library(), "main"), nullptr);
 }
