@@ -456,35 +456,39 @@ TEST_F (Vst2RawHost, AliasedBuffersGiveTheResultsOfSeparateOnes)
 TEST_F (Vst2RawHost, AliasedOutputsOfABlockLongerThanAnnouncedStayInsideTheirBuffers)
 {
     // The framework processes an aliased output in scratch room for twice the announced block
-    // size: a longer block must not run past it.
-    constexpr int announced = 64;
-    constexpr int longBlock = 7 * announced + 5;
+    // size: a longer block, or any block after an announced size of 0 or less, must not run past
+    // it.
+    constexpr int longBlock = 7 * 64 + 5;
 
-    Instance reference, aliased;
-
-    for (auto* instance : { &reference, &aliased })
+    for (const auto announced : { 64, 0, -256 })
     {
-        instance->dispatch (effSetProgram, 0, drumsCrush);
-        instance->resume (48000.0f, announced);
+        SCOPED_TRACE ("announced block size " + std::to_string (announced));
+        Instance reference, aliased;
+
+        for (auto* instance : { &reference, &aliased })
+        {
+            instance->dispatch (effSetProgram, 0, drumsCrush);
+            instance->resume (48000.0f, announced);
+        }
+
+        const auto expected = render (reference, 3, 0.0f, longBlock);
+
+        Buffers inputs (4, longBlock);
+        std::vector<float> sharedBuffer (longBlock), shared;
+        std::array<float*, 2> sharedPointers { sharedBuffer.data(), sharedBuffer.data() };
+
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int c = 0; c < 4; ++c)
+                for (int i = 0; i < longBlock; ++i)
+                    inputs.samples[(size_t) c][(size_t) i] = (c < 2 ? 1.0f : 0.0f) * drumSample (block * longBlock + i, c % 2);
+
+            aliased.process (inputs.pointers.data(), sharedPointers.data(), longBlock);
+            shared.insert (shared.end(), sharedBuffer.begin(), sharedBuffer.end());
+        }
+
+        EXPECT_EQ (shared, expected[1]);
     }
-
-    const auto expected = render (reference, 3, 0.0f, longBlock);
-
-    Buffers inputs (4, longBlock);
-    std::vector<float> sharedBuffer (longBlock), shared;
-    std::array<float*, 2> sharedPointers { sharedBuffer.data(), sharedBuffer.data() };
-
-    for (int block = 0; block < 3; ++block)
-    {
-        for (int c = 0; c < 4; ++c)
-            for (int i = 0; i < longBlock; ++i)
-                inputs.samples[(size_t) c][(size_t) i] = (c < 2 ? 1.0f : 0.0f) * drumSample (block * longBlock + i, c % 2);
-
-        aliased.process (inputs.pointers.data(), sharedPointers.data(), longBlock);
-        shared.insert (shared.end(), sharedBuffer.begin(), sharedBuffer.end());
-    }
-
-    EXPECT_EQ (shared, expected[1]);
 }
 
 TEST_F (Vst2RawHost, ChunkSavesAndRestoresTheSettings)
