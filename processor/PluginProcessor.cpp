@@ -3,6 +3,8 @@
 #include "OrvaneK77RIdentity.h"
 #include "SavedState.h"
 
+#include <utility>
+
 #if JUCE_INTEL
 #include <xmmintrin.h>
 #endif
@@ -728,7 +730,19 @@ double OrvaneK77RAudioProcessor::getMeterLevel() const noexcept
 }
 
 //==============================================================================
+namespace
+{
+thread_local OrvaneK77RAudioProcessor* newestFromFactory = nullptr;
+}
+
+OrvaneK77RAudioProcessor* OrvaneK77RAudioProcessor::takeNewestFromFactory() noexcept
+{
+    return std::exchange (newestFromFactory, nullptr);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new OrvaneK77RAudioProcessor();
+    auto* processor = new OrvaneK77RAudioProcessor();
+    newestFromFactory = processor;
+    return processor;
 }

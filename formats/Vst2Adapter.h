@@ -1,0 +1,89 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+// The VST 2 interface from the free FST headers, in a namespace of its own: the framework's
+// headers declare a global AEffect of their own.
+namespace Vst2
+{
+#include <pluginterfaces/fst/fst.h>
+}
+
+#include <atomic>
+
+/**
+    The plug-in as a VST 2 host sees it: a thin layer around the framework's VST 2 effect.
+
+    The host gets an effect record of this layer's own. Its dispatcher answers the identity
+    queries (name, product, vendor, vendor version 120, category), the pin properties and the
+    speaker arrangements itself and forwards every other call to the framework's effect,
+    translating the opcodes the framework only knows by FST's made-up numbers (the host's bypass,
+    the tail size). The framework's calls to the host pass through this layer too, so that the
+    host sees its own record and the I/O-changed and update-display calls by their real opcodes.
+    Block calls go straight to the framework's, split into blocks of the announced size when a
+    host sends a longer one.
+
+    Pins: the main input's channels, then the side chain's, both of `channelsPerInputBus`
+    channels (2, or 1 after a mono arrangement); the record announces 4 inputs and 2 outputs for
+    good. The side-chain bus counts as connected for the whole life of the instance.
+
+    Threads: the dispatcher runs on the host's calling threads, the block call on its audio
+    thread; nothing here allocates, locks or logs inside a block call.
+*/
+class Vst2Adapter
+{
+public:
+    /** The framework's VST 2 entry point. */
+    using FrameworkEntry = Vst2::AEffect* (*) (Vst2::audioMasterCallback);
+
+    /** Creates the framework's effect through its entry point and wraps it; returns the record
+        the host uses, or null when the host answers no VST version or the creation fails. */
+    static Vst2::AEffect* create (Vst2::audioMasterCallback host, FrameworkEntry frameworkEntry);
+
+    /** Number of input buses: the main input and the external side chain. */
+    static constexpr int inputBusCount = 2;
+
+private:
+    Vst2Adapter (Vst2::audioMasterCallback host, Vst2::AEffect& frameworkEffect, OrvaneK77RAudioProcessor& processor);
+
+    static Vst2Adapter& of (Vst2::AEffect* effect) noexcept { return *static_cast<Vst2Adapter*> (effect->object); }
+
+    // The record's entries.
+    static Vst2::t_fstPtrInt dispatchCallback (Vst2::AEffect*, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
+    static void processReplacingCallback (Vst2::AEffect*, float** inputs, float** outputs, int numSamples);
+    static void processDoubleReplacingCallback (Vst2::AEffect*, double** inputs, double** outputs, int numSamples);
+    static void setParameterCallback (Vst2::AEffect*, int index, float value);
+    static float getParameterCallback (Vst2::AEffect*, int index);
+
+    // The host callback the framework's effect is given.
+    static Vst2::t_fstPtrInt frameworkToHost (Vst2::AEffect* frameworkEffect, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
+
+    Vst2::t_fstPtrInt dispatch (int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
+    Vst2::t_fstPtrInt forward (int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
+    void processReplacing (float** inputs, float** outputs, int numSamples) noexcept;
+
+    bool getInputProperties (int pin, Vst2::VstPinProperties* properties) const;
+    bool getOutputProperties (int pin, Vst2::VstPinProperties* properties) const;
+    void fillPinProperties (Vst2::VstPinProperties& properties, const juce::String& name, bool pair, int arrangementType) const;
+    bool setSpeakerArrangement (const Vst2::VstSpeakerArrangement* input, const Vst2::VstSpeakerArrangement* output);
+
+    /** Copies what the framework changes in its own record (flags, initial delay) into the
+        host's record, without the "no sound in stop" flag: the noise floor sounds in silence. */
+    void mirrorFrameworkRecord() noexcept;
+
+    Vst2::AEffect effect {}; // the record the host sees
+    Vst2::AEffect& framework;
+    const Vst2::audioMasterCallback host;
+    OrvaneK77RAudioProcessor& processor;
+
+    int channelsPerInputBus = 2;
+    int outputChannelCount = 2;
+    int inputArrangementType = -1; // none accepted yet
+    int outputArrangementType = -1;
+
+    // The block size the framework was last given (its own default until the host sets one):
+    // the framework's scratch channels hold twice that many samples.
+    std::atomic<int> announcedBlockSize { 1024 };
+
+    JUCE_DECLARE_NON_COPYABLE (Vst2Adapter)
+};
