@@ -274,8 +274,16 @@ public:
     tresult PLUGIN_API setActive (TBool state) override { return component->setActive (state); }
 
     //==============================================================================
+    // Arrangements for buses the plug-in does not have are left aside (the framework would answer
+    // a request naming more buses with a plain false, which reads as success, and apply nothing);
+    // a missing array is refused before the framework reads it.
     tresult PLUGIN_API setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts) override
     {
+        if (inputs == nullptr || outputs == nullptr || numIns < 0 || numOuts < 0)
+            return kResultFalse;
+
+        numIns = juce::jmin (numIns, component->getBusCount (Vst::kAudio, Vst::kInput));
+        numOuts = juce::jmin (numOuts, component->getBusCount (Vst::kAudio, Vst::kOutput));
         return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
     }
 

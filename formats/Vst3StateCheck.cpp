@@ -78,9 +78,17 @@ namespace
         return false;
     }
 
+    /** The processor's state block, exactly: "VC2!", the length of the text, the text and a zero
+        byte, nothing after it. */
     bool isProcessorState (Bytes block)
     {
-        if (block.size > (std::size_t) std::numeric_limits<int>::max())
+        if (block.size < 9 || ! block.startsWith ("VC2!") || block.size > (std::size_t) std::numeric_limits<int>::max())
+            return false;
+
+        const auto textLength = (std::size_t) block.data[4] | ((std::size_t) block.data[5] << 8)
+                                | ((std::size_t) block.data[6] << 16) | ((std::size_t) block.data[7] << 24);
+
+        if (textLength != block.size - 9 || block.data[block.size - 1] != 0)
             return false;
 
         return SavedState::read (block.data, (int) block.size, {}).has_value();
@@ -92,15 +100,11 @@ namespace
         const auto hasPrivateSection = chunk.size >= privateFramingSize
                                        && std::memcmp (chunk.data + chunk.size - privateMarkerSize, privateMarker, privateMarkerSize) == 0;
 
+        // (Without a private section the chunk ends in the state block's zero byte: the framework,
+        // which reads the last bytes as UTF-8 text to look for the marker, then never reads past
+        // the end inside a multi-byte sequence.)
         if (! hasPrivateSection)
-        {
-            // The framework reads the last bytes as UTF-8 text to look for the marker; a chunk
-            // that ends inside a multi-byte sequence would make it read past the end.
-            if (chunk.size > 0 && chunk.data[chunk.size - 1] >= 0x80)
-                return false;
-
             return isProcessorState (chunk);
-        }
 
         const auto recordSize = chunk.littleEndian64At (chunk.size - privateMarkerSize - 8);
 
@@ -129,7 +133,8 @@ namespace
 
         const auto chunkSize = (std::int32_t) bank.bigEndianAt (bankChunkSizeOffset);
 
-        if (chunkSize < 0 || (std::size_t) chunkSize > bank.size - bankHeaderSize)
+        // The chunk ends the state: nothing missing, nothing after it.
+        if (chunkSize < 0 || (std::size_t) chunkSize != bank.size - bankHeaderSize)
             return false;
 
         return isReadableChunk ({ bank.data + bankHeaderSize, (std::size_t) chunkSize });

@@ -13,11 +13,12 @@
 
     - the VST 2 compatible form the plug-in writes: the 'VstW' header (its size field, version 1),
       then a VST 2 bank in opaque-chunk form ('CcnK', 'FBCh', version 1 or 2, this plug-in's ID)
-      whose chunk lies wholly inside the stream;
+      whose chunk ends the stream, complete;
     - the same bank without the 'VstW' header, as VST 2 hosts store it;
     - the bare chunk.
 
-    The chunk is the processor's state block, optionally followed by the framework's private
+    The chunk is the processor's state block (exactly: its length field and its closing zero byte
+    agree with the chunk's size), optionally followed by the framework's private
     section (eight zero bytes, the bypass record, its size and "JUCEPrivateData"); the private
     section must be empty or the bypass record exactly as the framework writes it. A preset file
     ("VST3" header) is not a component state and is refused.
