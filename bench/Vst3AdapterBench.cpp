@@ -1,10 +1,12 @@
 // The block call through the VST 3 adapter: the built VST 3 module loaded by the raw test host,
-// stereo in and out at 48 kHz in 512-sample blocks, the factory program "Drums Crush" chosen
-// through the host's program parameter, on the drum-like signal of ProcessorBench. The plug-in
-// runs the best build of the core's loops the machine has (AVX2 where present). The counted
-// variant covers one pass of the signal, for tools/callgrind-vst3.sh, which compares the cost of
-// the whole block call with that of the processor's processBlock inside it.
+// stereo in and out at 48 kHz in 512-sample blocks, the factory program "Drums Crush", on the
+// drum-like signal of ProcessorBench. The program comes as the state block of a processor of the
+// shared code (the module keeps its own copy of the code inside; it exports only its entry
+// points). The plug-in runs the best build of the core's loops the machine has (AVX2 where
+// present). The counted variant covers one pass of the signal, for tools/callgrind-vst3.sh, which
+// compares the cost of the whole block call with that of the processor's processBlock inside it.
 
+#include "PluginProcessor.h"
 #include "Vst3RawHost.h"
 
 #include <benchmark/benchmark.h>
@@ -18,8 +20,6 @@ namespace
 {
 constexpr int blockSize = 512;
 constexpr int inputBlocks = 64;
-constexpr Vst::ParamID programId = 14; // the framework's program parameter
-constexpr int numPrograms = 13;
 constexpr int drumsCrush = 3;
 
 const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
@@ -61,12 +61,22 @@ static void adapterProcess (benchmark::State& state)
         return;
     }
 
-    // The program, chosen before the timing in a block of its own.
+    // The program, as the state block of a processor that loaded it.
+    {
+        auto source = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);
+        source->setCurrentProgram (drumsCrush);
+        juce::MemoryBlock block;
+        source->getStateInformation (block);
+        const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+        if (component.loadState (std::vector<unsigned char> (bytes, bytes + block.getSize())) != kResultTrue)
+        {
+            state.SkipWithError ("the program's state is refused");
+            return;
+        }
+    }
+
     Block block ({ 2, 2 }, 2, blockSize);
-    auto* program = new ParameterChanges();
-    program->add (programId, { { 0, (double) drumsCrush / (numPrograms - 1) } });
-    block.process (*component.processor, program);
-    program->release();
 
     const auto input = makeInput();
     size_t position = 0;
