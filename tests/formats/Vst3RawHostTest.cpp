@@ -349,6 +349,21 @@ TEST (Vst3RawHost, SideChainKeysTheCompressorOnlyWhileItsBusIsActive)
     EXPECT_LT (decibels (outputLevel (*component, { 2, 2 }, 2, 0.9f) / before), -3.0);
 }
 
+TEST (Vst3RawHost, ASideChainActivatedWhileProcessingIsReadWithoutAPreparation)
+{
+    // Some hosts switch buses while the component is active: the flag alone changes.
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, false));
+    const auto before = outputLevel (*component, { 2, 2 }, 2, 0.9f);
+    ASSERT_EQ (component->component->activateBus (Vst::kAudio, Vst::kInput, 1, true), kResultTrue);
+    const auto keyed = outputLevel (*component, { 2, 2 }, 2, 0.9f);
+    EXPECT_LT (decibels (keyed / before), -3.0);
+
+    // Switched off again, the key no longer reaches the detector: the gain recovers.
+    ASSERT_EQ (component->component->activateBus (Vst::kAudio, Vst::kInput, 1, false), kResultTrue);
+    EXPECT_GT (decibels (outputLevel (*component, { 2, 2 }, 2, 0.9f) / keyed), 1.0);
+}
+
 TEST (Vst3RawHost, MonoMainInputTakesTheFirstSideChainChannelOnly)
 {
     const auto levelWithKeyOn = [] (std::vector<int> keyChannels)
