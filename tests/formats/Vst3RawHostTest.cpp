@@ -510,3 +510,13 @@ TEST (Vst3RawHost, BlocksNeedNoPreparationInsideTheBlockCall)
     EXPECT_EQ (empty.process (*component->processor), kResultTrue);
     EXPECT_NEAR (std::atof (attribute (stateText (component->saveState()), "Mix").c_str()), 0.5, 1e-6);
 }
+
+TEST (Vst3RawHost, SixtyFourBitSamplesAreRefused)
+{
+    auto component = makeComponent();
+    EXPECT_EQ (component->processor->canProcessSampleSize (Vst::kSample32), kResultTrue);
+    EXPECT_NE (component->processor->canProcessSampleSize (Vst::kSample64), kResultTrue);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample64, 512, 48000.0 };
+    EXPECT_EQ (component->processor->setupProcessing (setup), kResultFalse);
+}
