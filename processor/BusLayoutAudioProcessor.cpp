@@ -200,10 +200,16 @@ void BusLayoutAudioProcessor::syncBusLayout (double sampleRate, int blockSize)
     juce::Array<int> ins, outs;
     const auto mainInputs = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
 
-    // Every input bus is counted with the main input's width; the side chain is either disabled
-    // or exactly that wide (isBusesLayoutSupported), so the channels of a block match.
+    // Every input bus is counted with the main input's width, a narrower side chain with its own:
+    // a block then carries at least as many channels of each bus as the layout promises. Of a
+    // wider side chain only the first channels are read. A disabled bus is counted with the
+    // layout it had when last enabled, so that enabling it needs no new preparation.
     for (int i = 0; i < getBusCount (true); ++i)
-        ins.add (mainInputs);
+    {
+        const auto* bus = getBus (true, i);
+        const auto ownWidth = (i == 0 || bus == nullptr) ? mainInputs : bus->getLastEnabledLayout().size();
+        ins.add (juce::jmin (mainInputs, ownWidth));
+    }
 
     for (int i = 0; i < getBusCount (false); ++i)
         outs.add (getChannelCountOfBus (false, i));

@@ -15,8 +15,8 @@
 
     The framework keeps its own bus objects; this base mirrors them into the per-bus layout
     whenever the framework changes the layout (processorLayoutsChanged) and whenever the processor
-    is prepared (syncBusLayout). The side-chain bus is counted with the main input's width, and
-    its enabled state is its active flag.
+    is prepared (syncBusLayout). The side-chain bus is counted with the main input's width (with
+    its own when it is narrower), and its enabled state is its active flag.
 
     The counts and flags are read on the audio thread while a host thread may change them: they
     live in fixed-capacity arrays of atomics that are never reallocated. Buses beyond

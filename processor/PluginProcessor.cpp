@@ -175,11 +175,21 @@ bool OrvaneK77RAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     const auto mainIn = layouts.getMainInputChannelSet();
     const auto mainOut = layouts.getMainOutputChannelSet();
 
-    // Mono to mono or stereo to stereo; while a host activates buses one at a time either main
-    // bus may still be off.
+    // Every bus mono or stereo; while a host activates buses one at a time any bus may still be
+    // off.
     if (! isMonoOrStereoOrOff (mainIn) || ! isMonoOrStereoOrOff (mainOut))
         return false;
 
+    for (int bus = 1; bus < layouts.inputBuses.size(); ++bus)
+        if (! isMonoOrStereoOrOff (layouts.getChannelSet (true, bus)))
+            return false;
+
+    // A VST 3 host may combine any of these: the side chain is read for at most the main input's
+    // width (syncBusLayout), and outputs beyond the main input are cleared.
+    if (wrapperType == wrapperType_VST3)
+        return true;
+
+    // Elsewhere mono to mono or stereo to stereo, with a side chain as wide as the main input.
     if (! mainIn.isDisabled() && ! mainOut.isDisabled() && mainIn != mainOut)
         return false;
 
@@ -187,14 +197,7 @@ bool OrvaneK77RAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     {
         const auto sideChain = layouts.getChannelSet (true, bus);
 
-        if (sideChain.isDisabled())
-            continue;
-
-        if (! isMonoOrStereoOrOff (sideChain))
-            return false;
-
-        // The side chain is counted with the main input's width.
-        if (! mainIn.isDisabled() && sideChain.size() != mainIn.size())
+        if (! sideChain.isDisabled() && ! mainIn.isDisabled() && sideChain.size() != mainIn.size())
             return false;
     }
 

@@ -69,7 +69,7 @@ public:
     const juce::String getName() const override; ///< "Orvane K77R"
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override; ///< prepares models and meters
     void releaseResources() override; ///< outside VST 3, releases the limiter side-chain EQ
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override; ///< mono or stereo, side chain off or as wide as the input
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override; ///< mono or stereo buses; outside VST 3 input and output alike and the side chain off or as wide as the input
     bool canApplyBusesLayout (const BusesLayout& layouts) const override; ///< under VST 2 the side chain follows the input
     bool applyBusLayouts (const BusesLayout& layouts) override; ///< under VST 2 the side chain follows the input
 

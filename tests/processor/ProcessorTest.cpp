@@ -73,9 +73,8 @@ TEST (Processor, SideChainBusIsInactiveUntilTheHostActivatesIt)
     EXPECT_EQ (processor->getActiveInputChannels(), 1);
 }
 
-TEST (Processor, LayoutsMonoOrStereoWithASideChainOffOrAsWideAsTheInput)
+TEST (Processor, LayoutsMonoOrStereoAnyCombinationUnderVst3ElsewhereMatchingWidths)
 {
-    auto processor = OrvaneK77RAudioProcessor::create (vst3);
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto off = juce::AudioChannelSet::disabled();
@@ -84,34 +83,97 @@ TEST (Processor, LayoutsMonoOrStereoWithASideChainOffOrAsWideAsTheInput)
     struct Case
     {
         juce::AudioChannelSet in, side, out;
-        bool supported;
+        bool underVst3, elsewhere;
     };
     const Case cases[] = {
-        { stereo, off, stereo, true },
-        { mono, off, mono, true },
-        { stereo, stereo, stereo, true },
-        { mono, mono, mono, true },
-        { stereo, mono, stereo, false },
-        { mono, stereo, mono, false },
-        { mono, off, stereo, false },
-        { stereo, off, mono, false },
-        { surround, off, surround, false },
+        { stereo, off, stereo, true, true },
+        { mono, off, mono, true, true },
+        { stereo, stereo, stereo, true, true },
+        { mono, mono, mono, true, true },
+        { stereo, mono, stereo, true, false },
+        { mono, stereo, mono, true, false },
+        { mono, off, stereo, true, false },
+        { stereo, off, mono, true, false },
+        { mono, stereo, stereo, true, false },
+        { surround, off, surround, false, false },
+        { stereo, surround, stereo, false, false },
+        { stereo, off, surround, false, false },
         // Intermediate states while a host activates buses one at a time.
-        { off, off, off, true },
-        { stereo, off, off, true },
-        { off, off, stereo, true },
-        { off, stereo, off, true },
+        { off, off, off, true, true },
+        { stereo, off, off, true, true },
+        { off, off, stereo, true, true },
+        { off, stereo, off, true, true },
+    };
+
+    for (const auto wrapper : { vst3, audioUnit, juce::AudioProcessor::wrapperType_Undefined })
+    {
+        auto processor = OrvaneK77RAudioProcessor::create (wrapper);
+
+        for (const auto& c : cases)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.inputBuses.add (c.side);
+            layout.outputBuses.add (c.out);
+            EXPECT_EQ (processor->checkBusesLayoutSupported (layout), wrapper == vst3 ? c.underVst3 : c.elsewhere)
+                << wrapper << ": " << c.in.getDescription() << " / " << c.side.getDescription() << " / " << c.out.getDescription();
+        }
+    }
+}
+
+TEST (Processor, UnderVst3ASideChainIsCountedWithTheMainWidthOrItsOwnWhenNarrower)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    struct Case
+    {
+        juce::AudioChannelSet in, side, out;
+        int mainCount, sideChainCount, outputCount;
+    };
+    const Case cases[] = {
+        { stereo, stereo, stereo, 2, 2, 2 },
+        { mono, mono, mono, 1, 1, 1 },
+        { mono, stereo, mono, 1, 1, 1 }, // the first side-chain channel only
+        { stereo, mono, stereo, 2, 1, 2 }, // never more side-chain channels than the host gives
+        { mono, mono, stereo, 1, 1, 2 },
+        { stereo, stereo, mono, 2, 2, 1 },
     };
 
     for (const auto& c : cases)
     {
+        auto processor = OrvaneK77RAudioProcessor::create (vst3);
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
         layout.inputBuses.add (c.side);
         layout.outputBuses.add (c.out);
-        EXPECT_EQ (processor->checkBusesLayoutSupported (layout), c.supported)
-            << c.in.getDescription() << " / " << c.side.getDescription() << " / " << c.out.getDescription();
+        ASSERT_TRUE (processor->setBusesLayout (layout));
+        processor->prepareToPlay (48000.0, 256);
+
+        EXPECT_EQ (processor->getBusInputChannels (0), c.mainCount);
+        EXPECT_EQ (processor->getBusInputChannels (1), c.sideChainCount);
+        EXPECT_EQ (processor->getBusOutputChannels (0), c.outputCount);
+        EXPECT_EQ (processor->getActiveInputChannels(), c.mainCount + c.sideChainCount);
+        EXPECT_LE (processor->getActiveInputChannels(), processor->getTotalNumInputChannels())
+            << "the framework's block carries every channel the layout promises";
     }
+}
+
+TEST (Processor, UnderVst3AMonoInputToAStereoOutputProcessesTheInputAndClearsTheSecondOutput)
+{
+    auto processor = OrvaneK77RAudioProcessor::create (vst3);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->prepareToPlay (48000.0, 512);
+
+    auto input = sineBlock (2, 512, 1000.0, 48000.0, 0.5f);
+    auto block = process (*processor, input);
+
+    EXPECT_GT (block.getMagnitude (0, 0, 512), 0.1f) << "the mono channel is processed";
+    EXPECT_EQ (block.getMagnitude (1, 0, 512), 0.0f) << "the output beyond the main input is cleared";
 }
 
 TEST (Processor, UnderVst2TheSideChainFollowsTheMainInputWidth)

@@ -1,0 +1,100 @@
+// The block call through the VST 3 adapter: the built VST 3 module loaded by the raw test host,
+// stereo in and out at 48 kHz in 512-sample blocks, the factory program "Drums Crush", on the
+// drum-like signal of ProcessorBench. The program comes as the state block of a processor of the
+// shared code (the module keeps its own copy of the code inside; it exports only its entry
+// points). The plug-in runs the best build of the core's loops the machine has (AVX2 where
+// present). The counted variant covers one pass of the signal, for tools/callgrind-vst3.sh, which
+// compares the cost of the whole block call with that of the processor's processBlock inside it.
+
+#include "PluginProcessor.h"
+#include "Vst3RawHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+using namespace Vst3RawHost;
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int inputBlocks = 64;
+constexpr int drumsCrush = 3;
+
+const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+
+/** Noise with a drum-like envelope, seeded as ProcessorBench's. */
+std::vector<std::vector<float>> makeInput()
+{
+    std::vector<std::vector<float>> input (2, std::vector<float> (blockSize * inputBlocks));
+    std::mt19937 random (77);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+
+    for (size_t i = 0; i < input[0].size(); ++i)
+    {
+        const auto envelope = 0.1f + 0.6f * std::exp (-(float) (i % 12000) / 2000.0f);
+
+        for (auto& channel : input)
+            channel[i] = envelope * uniform (random);
+    }
+
+    return input;
+}
+} // namespace
+
+static void adapterProcess (benchmark::State& state)
+{
+    static Module module (ORVANE_VST3_BINARY);
+
+    if (! module.factory)
+    {
+        state.SkipWithError ("the VST 3 module does not load");
+        return;
+    }
+
+    Component component (*module.factory.get(), componentClass);
+
+    if (! component.start ({ Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo }, Vst::SpeakerArr::kStereo, false))
+    {
+        state.SkipWithError ("the component does not start");
+        return;
+    }
+
+    // The program, as the state block of a processor that loaded it.
+    {
+        auto source = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_VST3);
+        source->setCurrentProgram (drumsCrush);
+        juce::MemoryBlock block;
+        source->getStateInformation (block);
+        const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+        if (component.loadState (std::vector<unsigned char> (bytes, bytes + block.getSize())) != kResultTrue)
+        {
+            state.SkipWithError ("the program's state is refused");
+            return;
+        }
+    }
+
+    Block block ({ 2, 2 }, 2, blockSize);
+
+    const auto input = makeInput();
+    size_t position = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int c = 0; c < 2; ++c)
+            std::copy_n (input[(size_t) c].begin() + (long) position, blockSize, block.in (0, c).begin());
+        position = (position + blockSize) % input[0].size();
+        state.ResumeTiming();
+
+        block.process (*component.processor);
+        benchmark::DoNotOptimize (block.out (0).data());
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+BENCHMARK (adapterProcess)->Unit (benchmark::kMicrosecond);
+BENCHMARK (adapterProcess)->Name ("adapterProcessCounted")->Iterations (inputBlocks)->Unit (benchmark::kMicrosecond);

@@ -1,0 +1,522 @@
+// The built VST 3 plug-in as a host sees it through the SDK's interfaces alone: the factory and
+// its class information, the buses and their arrangements, parameter changes inside the block
+// call, the host's bypass, the latency, the state and the side chain.
+
+#include "Vst3RawHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace Vst3RawHost;
+
+namespace
+{
+constexpr Vst::ParamID mixId = 0;
+constexpr Vst::ParamID thresholdId = 7;
+constexpr Vst::ParamID hostBypassId = 13;
+
+constexpr auto mono = Vst::SpeakerArr::kMono;
+constexpr auto stereo = Vst::SpeakerArr::kStereo;
+constexpr auto surround = Vst::SpeakerArr::k51;
+
+/** The plug-in's module, loaded once for the program. */
+Module& module()
+{
+    static Module loaded (ORVANE_VST3_BINARY);
+    return loaded;
+}
+
+/** The class ID of the audio component: "VST", the plug-in code 'Ok7r', then "Orvane K7" with
+    its capitals lowered. */
+const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+
+/** The edit controller's: the same with "VSE". */
+const TUID controllerClass = { 0x56, 0x53, 0x45, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+
+std::unique_ptr<Component> makeComponent()
+{
+    auto component = std::make_unique<Component> (*module().factory.get(), componentClass);
+    EXPECT_TRUE (component->component) << "the factory creates the audio component";
+    EXPECT_TRUE (component->processor) << "the component is an audio processor";
+    EXPECT_TRUE (component->initialised);
+    return component;
+}
+
+std::string ascii (const Vst::TChar* text)
+{
+    std::string result;
+
+    for (; *text != 0; ++text)
+        result += (char) *text;
+
+    return result;
+}
+
+/** Fills every channel of a bus with a sine continuing from a sample position. */
+void fillSine (Block& block, int bus, float amplitude, double frequency, int64 start)
+{
+    for (auto& channel : block.inputs[(size_t) bus])
+        for (int i = 0; i < block.samples; ++i)
+            channel[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * frequency * (double) (start + i) / 48000.0);
+}
+
+double rms (const std::vector<float>& samples)
+{
+    double sum = 0.0;
+
+    for (auto s : samples)
+        sum += (double) s * s;
+
+    return std::sqrt (sum / (double) samples.size());
+}
+
+/** Runs blocks of a quiet sine on the main input and a key on the side-chain channels chosen
+    (empty: all of them), and returns the level of the first output over the last block. */
+double outputLevel (Component& component, std::vector<int> inputChannels, int outputChannels, float keyLevel, std::vector<int> keyChannels = {})
+{
+    Block block (inputChannels, outputChannels, 512);
+
+    for (int b = 0; b < 40; ++b)
+    {
+        fillSine (block, 0, 0.05f, 1000.0, b * 512);
+
+        if (inputChannels.size() > 1)
+        {
+            fillSine (block, 1, keyLevel, 200.0, b * 512);
+
+            if (! keyChannels.empty())
+                for (size_t c = 0; c < block.inputs[1].size(); ++c)
+                    if (std::find (keyChannels.begin(), keyChannels.end(), (int) c) == keyChannels.end())
+                        std::fill (block.inputs[1][c].begin(), block.inputs[1][c].end(), 0.0f);
+        }
+
+        EXPECT_EQ (block.process (*component.processor), kResultTrue);
+    }
+
+    return rms (block.out (0));
+}
+
+double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
+} // namespace
+
+//==============================================================================
+TEST (Vst3RawHost, FactoryAndClassInformation)
+{
+    ASSERT_TRUE (module().factory) << module().error;
+    auto& factory = *module().factory.get();
+
+    PFactoryInfo factoryInfo {};
+    ASSERT_EQ (factory.getFactoryInfo (&factoryInfo), kResultOk);
+    EXPECT_STREQ (factoryInfo.vendor, "Corvessa");
+    EXPECT_STREQ (factoryInfo.url, "https://www.orvane-plugins.example/");
+    EXPECT_STREQ (factoryInfo.email, "support@orvane-plugins.example");
+    EXPECT_EQ (factoryInfo.flags, 16) << "Unicode";
+
+    auto factory2 = Ref<IPluginFactory2> (query<IPluginFactory2> (&factory, IPluginFactory2_iid));
+    auto factory3 = Ref<IPluginFactory3> (query<IPluginFactory3> (&factory, IPluginFactory3_iid));
+    ASSERT_TRUE (factory2);
+    ASSERT_TRUE (factory3);
+    ASSERT_EQ (factory.countClasses(), 2);
+
+    struct Expected
+    {
+        const char* category;
+        const TUID& cid;
+    };
+    const Expected expected[] = { { "Audio Module Class", componentClass }, { "Component Controller Class", controllerClass } };
+
+    for (int32 i = 0; i < 2; ++i)
+    {
+        PClassInfo2 info {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), kResultOk);
+        EXPECT_TRUE (sameId (info.cid, expected[i].cid)) << "class ID of class " << i;
+        EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
+        EXPECT_EQ (info.cardinality, 0x7fffffff);
+        EXPECT_STREQ (info.category, expected[i].category);
+        EXPECT_STREQ (info.name, "Orvane K77R");
+        EXPECT_EQ (info.classFlags, 0u);
+        EXPECT_STREQ (info.subCategories, "Fx|Dynamics");
+        EXPECT_STREQ (info.vendor, "Corvessa");
+        EXPECT_STREQ (info.version, "1.2.0");
+        EXPECT_STREQ (info.sdkVersion, "VST 3.6.0");
+
+        PClassInfoW wide {};
+        ASSERT_EQ (factory3->getClassInfoUnicode (i, &wide), kResultOk);
+        EXPECT_EQ (ascii (wide.name), "Orvane K77R");
+        EXPECT_EQ (ascii (wide.sdkVersion), "VST 3.6.0");
+        EXPECT_EQ (ascii (wide.version), "1.2.0");
+    }
+
+    // Both classes create their objects.
+    void* controller = nullptr;
+    ASSERT_EQ (factory.createInstance (reinterpret_cast<FIDString> (controllerClass), reinterpret_cast<FIDString> (Vst::IEditController_iid), &controller), kResultOk);
+    static_cast<Vst::IEditController*> (controller)->release();
+
+    auto component = makeComponent();
+    auto units = Ref<Vst::IUnitInfo> (query<Vst::IUnitInfo> (component->component.get(), Vst::IUnitInfo_iid));
+    EXPECT_TRUE (units) << "the component keeps the framework's interfaces";
+
+    // Asked from any of its interfaces, the component is the same object.
+    auto fromProcessor = Ref<Vst::IComponent> (query<Vst::IComponent> (component->processor.get(), Vst::IComponent_iid));
+    EXPECT_EQ (fromProcessor.get(), component->component.get());
+}
+
+TEST (Vst3RawHost, OneFactoryPerProcessWithAReferencePerCall)
+{
+    auto* again = module().callGetPluginFactory();
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again, module().factory.get());
+    EXPECT_GE (again->release(), 1u) << "the first reference keeps the factory";
+}
+
+TEST (Vst3RawHost, TwoStereoInputBusesAndAStereoOutputBusWithoutEvents)
+{
+    auto component = makeComponent();
+    auto& c = *component->component.get();
+
+    ASSERT_EQ (c.getBusCount (Vst::kAudio, Vst::kInput), 2);
+    ASSERT_EQ (c.getBusCount (Vst::kAudio, Vst::kOutput), 1);
+    EXPECT_EQ (c.getBusCount (Vst::kEvent, Vst::kInput), 0);
+    EXPECT_EQ (c.getBusCount (Vst::kEvent, Vst::kOutput), 0);
+
+    struct Expected
+    {
+        Vst::BusDirection direction;
+        int32 index;
+        const char* name;
+        Vst::BusType type;
+        bool defaultActive;
+    };
+    // The side chain is not active by default: a host that activates default buses without
+    // routing anything to them must not key the compressor from silence.
+    const Expected buses[] = {
+        { Vst::kInput, 0, "Audio Input", Vst::kMain, true },
+        { Vst::kInput, 1, "Side Chain Input", Vst::kAux, false },
+        { Vst::kOutput, 0, "Audio Output", Vst::kMain, true },
+    };
+
+    for (const auto& bus : buses)
+    {
+        Vst::BusInfo info {};
+        ASSERT_EQ (c.getBusInfo (Vst::kAudio, bus.direction, bus.index, info), kResultTrue);
+        EXPECT_EQ (ascii (info.name), bus.name);
+        EXPECT_EQ (info.busType, bus.type) << bus.name;
+        EXPECT_EQ (info.channelCount, 2) << bus.name;
+        EXPECT_EQ ((info.flags & Vst::BusInfo::kDefaultActive) != 0, bus.defaultActive) << bus.name;
+
+        Vst::SpeakerArrangement arrangement = 0;
+        ASSERT_EQ (component->processor->getBusArrangement (bus.direction, bus.index, arrangement), kResultTrue);
+        EXPECT_EQ (arrangement, stereo) << bus.name;
+    }
+
+    Vst::BusInfo none {};
+    EXPECT_NE (c.getBusInfo (Vst::kAudio, Vst::kInput, 2, none), kResultTrue);
+    Vst::SpeakerArrangement arrangement = 0;
+    EXPECT_NE (component->processor->getBusArrangement (Vst::kOutput, 1, arrangement), kResultTrue);
+    EXPECT_NE (c.activateBus (Vst::kAudio, Vst::kInput, 2, true), kResultTrue) << "no bus there";
+    EXPECT_NE (c.activateBus (Vst::kEvent, Vst::kInput, 0, true), kResultTrue) << "no MIDI";
+}
+
+TEST (Vst3RawHost, BusArrangementsOfOneOrTwoSpeakersInAnyCombinationAreAccepted)
+{
+    struct Case
+    {
+        Vst::SpeakerArrangement in, side, out;
+    };
+    const Case cases[] = {
+        { stereo, stereo, stereo },
+        { mono, mono, mono },
+        { mono, stereo, mono },
+        { stereo, mono, stereo },
+        { mono, mono, stereo },
+        { stereo, stereo, mono },
+        { mono, stereo, stereo },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto component = makeComponent();
+        std::vector<Vst::SpeakerArrangement> inputs { c.in, c.side };
+        auto output = c.out;
+        const auto context = ::testing::Message() << std::hex << c.in << " / " << c.side << " / " << c.out;
+        ASSERT_EQ (component->processor->setBusArrangements (inputs.data(), 2, &output, 1), kResultTrue) << context;
+
+        for (auto [direction, index, expected] : { std::tuple (Vst::kInput, 0, c.in), std::tuple (Vst::kInput, 1, c.side), std::tuple (Vst::kOutput, 0, c.out) })
+        {
+            Vst::SpeakerArrangement arrangement = 0;
+            ASSERT_EQ (component->processor->getBusArrangement (direction, index, arrangement), kResultTrue);
+            EXPECT_EQ (arrangement, expected) << context;
+        }
+
+        // Blocks in that arrangement, with the side chain active: the main input is processed,
+        // an output beyond the main input's channels is silent.
+        ASSERT_TRUE (component->start (inputs, output, true)) << context;
+        const auto mainChannels = Vst::SpeakerArr::getChannelCount (c.in);
+        const auto outputChannels = Vst::SpeakerArr::getChannelCount (c.out);
+        Block block ({ mainChannels, Vst::SpeakerArr::getChannelCount (c.side) }, outputChannels, 512);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            fillSine (block, 0, 0.3f, 1000.0, b * 512);
+            fillSine (block, 1, 0.3f, 200.0, b * 512);
+            ASSERT_EQ (block.process (*component->processor), kResultTrue) << context;
+        }
+
+        EXPECT_GT (rms (block.out (0)), 0.01) << context;
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+            for (auto s : block.out (ch))
+            {
+                ASSERT_TRUE (std::isfinite (s)) << context;
+            }
+
+        if (outputChannels > mainChannels)
+        {
+            EXPECT_EQ (rms (block.out (1)), 0.0) << context << ": the output beyond the main input is cleared";
+        }
+    }
+}
+
+TEST (Vst3RawHost, MoreThanTwoSpeakersOnABusAreRefused)
+{
+    {
+        // 5.1 on the side chain: refused, while the main bus's new arrangement stays.
+        auto component = makeComponent();
+        std::vector<Vst::SpeakerArrangement> inputs { mono, surround };
+        auto output = mono;
+        EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, &output, 1), kResultFalse);
+
+        Vst::SpeakerArrangement main = 0, sideChain = 0;
+        ASSERT_EQ (component->processor->getBusArrangement (Vst::kInput, 0, main), kResultTrue);
+        ASSERT_EQ (component->processor->getBusArrangement (Vst::kInput, 1, sideChain), kResultTrue);
+        EXPECT_EQ (main, mono) << "the main bus's new arrangement stays";
+        EXPECT_NE (sideChain, surround);
+        EXPECT_LE (Vst::SpeakerArr::getChannelCount (sideChain), 2);
+    }
+
+    {
+        auto component = makeComponent();
+        std::vector<Vst::SpeakerArrangement> inputs { surround, stereo };
+        auto output = stereo;
+        EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, &output, 1), kResultFalse) << "5.1 main input";
+        EXPECT_EQ (component->processor->setBusArrangements (nullptr, 2, &output, 1), kResultFalse) << "no input array";
+        EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, nullptr, 1), kResultFalse) << "no output array";
+    }
+
+    {
+        // Arrangements for buses the plug-in does not have are left aside.
+        auto component = makeComponent();
+        std::vector<Vst::SpeakerArrangement> inputs { mono, mono, stereo };
+        std::vector<Vst::SpeakerArrangement> outputs { mono, stereo };
+        EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 3, outputs.data(), 2), kResultTrue);
+        Vst::SpeakerArrangement sideChain = 0, output = 0;
+        ASSERT_EQ (component->processor->getBusArrangement (Vst::kInput, 1, sideChain), kResultTrue);
+        ASSERT_EQ (component->processor->getBusArrangement (Vst::kOutput, 0, output), kResultTrue);
+        EXPECT_EQ (sideChain, mono);
+        EXPECT_EQ (output, mono);
+    }
+
+    auto component = makeComponent();
+    std::vector<Vst::SpeakerArrangement> inputs { stereo, stereo };
+    auto output = surround;
+    EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, &output, 1), kResultFalse) << "5.1 output";
+}
+
+TEST (Vst3RawHost, SideChainKeysTheCompressorOnlyWhileItsBusIsActive)
+{
+    const auto levelWith = [] (bool active, float key)
+    {
+        auto component = makeComponent();
+        EXPECT_TRUE (component->start ({ stereo, stereo }, stereo, active));
+        return outputLevel (*component, { 2, 2 }, 2, key);
+    };
+
+    const auto unkeyed = levelWith (false, 0.0f);
+    EXPECT_NEAR (decibels (levelWith (false, 0.9f) / unkeyed), 0.0, 0.2) << "an inactive side chain is not read";
+    EXPECT_LT (decibels (levelWith (true, 0.9f) / unkeyed), -3.0) << "a loud key compresses the quiet main input";
+
+    // Activation follows the host's bus switch, from the next block on.
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, false));
+    const auto before = outputLevel (*component, { 2, 2 }, 2, 0.9f);
+    component->processor->setProcessing (false);
+    component->component->setActive (false);
+    component->component->activateBus (Vst::kAudio, Vst::kInput, 1, true);
+    component->component->setActive (true);
+    component->processor->setProcessing (true);
+    EXPECT_LT (decibels (outputLevel (*component, { 2, 2 }, 2, 0.9f) / before), -3.0);
+}
+
+TEST (Vst3RawHost, ASideChainActivatedWhileProcessingIsReadWithoutAPreparation)
+{
+    // Some hosts switch buses while the component is active: the flag alone changes.
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, false));
+    const auto before = outputLevel (*component, { 2, 2 }, 2, 0.9f);
+    ASSERT_EQ (component->component->activateBus (Vst::kAudio, Vst::kInput, 1, true), kResultTrue);
+    const auto keyed = outputLevel (*component, { 2, 2 }, 2, 0.9f);
+    EXPECT_LT (decibels (keyed / before), -3.0);
+
+    // Switched off again, the key no longer reaches the detector: the gain recovers.
+    ASSERT_EQ (component->component->activateBus (Vst::kAudio, Vst::kInput, 1, false), kResultTrue);
+    EXPECT_GT (decibels (outputLevel (*component, { 2, 2 }, 2, 0.9f) / keyed), 1.0);
+}
+
+TEST (Vst3RawHost, MonoMainInputTakesTheFirstSideChainChannelOnly)
+{
+    const auto levelWithKeyOn = [] (std::vector<int> keyChannels)
+    {
+        auto component = makeComponent();
+        EXPECT_TRUE (component->start ({ mono, stereo }, mono, true));
+        return outputLevel (*component, { 1, 2 }, 1, 0.9f, keyChannels);
+    };
+
+    const auto unkeyed = levelWithKeyOn ({ 5 }); // a key on no channel at all
+    EXPECT_LT (decibels (levelWithKeyOn ({ 0 }) / unkeyed), -3.0);
+    EXPECT_NEAR (decibels (levelWithKeyOn ({ 1 }) / unkeyed), 0.0, 0.2);
+}
+
+TEST (Vst3RawHost, MonoSideChainKeysAStereoMainInput)
+{
+    const auto levelWith = [] (float key)
+    {
+        auto component = makeComponent();
+        EXPECT_TRUE (component->start ({ stereo, mono }, stereo, true));
+        return outputLevel (*component, { 2, 1 }, 2, key);
+    };
+
+    EXPECT_LT (decibels (levelWith (0.9f) / levelWith (0.0f)), -3.0);
+}
+
+TEST (Vst3RawHost, OnlyTheLastPointOfAParameterQueueIsAppliedBeforeTheBlock)
+{
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, false));
+
+    Block block ({ 2, 2 }, 2, 512);
+    auto* changes = new ParameterChanges();
+    changes->add (mixId, { { 0, 0.2 }, { 100, 0.9 }, { 300, 0.35 } });
+    changes->add (thresholdId, { { 511, 0.4 } }); // a step of the stepped threshold
+    ASSERT_EQ (block.process (*component->processor, changes), kResultTrue);
+    changes->release();
+
+    const auto text = stateText (component->saveState());
+    EXPECT_NEAR (std::atof (attribute (text, "Mix").c_str()), 0.35, 1e-6) << text;
+    EXPECT_NEAR (std::atof (attribute (text, "CompThreshold").c_str()), 0.4, 1e-6) << text;
+
+    // The host's bypass: a queue ending on 1 bypasses the whole block, its first sample too; one
+    // ending on 0 leaves it processed.
+    for (const auto& [points, bypassed] : { std::pair (std::vector<std::pair<int32, double>> { { 0, 0.0 }, { 256, 1.0 } }, true),
+                                            std::pair (std::vector<std::pair<int32, double>> { { 0, 1.0 }, { 256, 0.0 } }, false) })
+    {
+        auto* bypass = new ParameterChanges();
+        bypass->add (hostBypassId, points);
+        fillSine (block, 0, 0.3f, 1000.0, 0);
+        ASSERT_EQ (block.process (*component->processor, bypass), kResultTrue);
+        bypass->release();
+
+        EXPECT_EQ (block.out (0) == block.in (0, 0) && block.out (1) == block.in (0, 1), bypassed);
+    }
+}
+
+TEST (Vst3RawHost, HostBypassPassesTheAudioUntouchedAndIsSaved)
+{
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, true));
+
+    Block block ({ 2, 2 }, 2, 512);
+    auto* bypass = new ParameterChanges();
+    bypass->add (hostBypassId, { { 0, 1.0 } });
+
+    for (int b = 0; b < 8; ++b)
+    {
+        fillSine (block, 0, 0.5f, 1000.0, b * 512);
+        fillSine (block, 1, 0.9f, 200.0, b * 512);
+        ASSERT_EQ (block.process (*component->processor, b == 0 ? bypass : nullptr), kResultTrue);
+        ASSERT_EQ (block.out (0), block.in (0, 0)) << "block " << b;
+        ASSERT_EQ (block.out (1), block.in (0, 1)) << "block " << b;
+    }
+
+    bypass->release();
+
+    // The state's VST 2 header carries the bypass; a new instance restores it.
+    const auto state = component->saveState();
+    ASSERT_GE (state.size(), 16u);
+    EXPECT_EQ (bigEndianAt (state, 12), 1u);
+
+    auto restored = makeComponent();
+    ASSERT_EQ (restored->loadState (state), kResultTrue);
+    ASSERT_TRUE (restored->start ({ stereo, stereo }, stereo, true));
+    fillSine (block, 0, 0.5f, 1000.0, 0);
+    ASSERT_EQ (block.process (*restored->processor), kResultTrue);
+    EXPECT_EQ (block.out (0), block.in (0, 0));
+}
+
+TEST (Vst3RawHost, LatencyIsZeroOrFiftyTwoWithOversampling)
+{
+    auto component = makeComponent();
+    EXPECT_EQ (component->processor->getLatencySamples(), 0u);
+    EXPECT_EQ (component->processor->getTailSamples(), (uint32) Vst::kNoTail);
+
+    const auto state = component->saveState();
+    const auto text = stateText (state);
+    ASSERT_EQ (attribute (text, "Oversampling"), "1") << text;
+
+    for (const auto& [factor, latency] : { std::pair ("2", 52u), std::pair ("16", 52u), std::pair ("1", 0u) })
+    {
+        ASSERT_EQ (component->loadState (withStateText (state, withAttribute (text, "Oversampling", factor))), kResultTrue);
+        EXPECT_EQ (component->processor->getLatencySamples(), latency) << "factor " << factor;
+    }
+}
+
+TEST (Vst3RawHost, StateRoundTripsIntoANewInstance)
+{
+    auto original = makeComponent();
+    ASSERT_TRUE (original->start ({ stereo, stereo }, stereo, false));
+
+    Block block ({ 2, 2 }, 2, 64);
+    auto* changes = new ParameterChanges();
+
+    for (Vst::ParamID id = 0; id < 13; ++id)
+        changes->add (id, { { 0, id == 11 ? 0.0 : 0.13 + 0.05 * id } });
+
+    ASSERT_EQ (block.process (*original->processor, changes), kResultTrue);
+    changes->release();
+
+    const auto state = original->saveState();
+    auto copy = makeComponent();
+    ASSERT_EQ (copy->loadState (state), kResultTrue);
+    EXPECT_EQ (copy->saveState(), state);
+    EXPECT_NE (makeComponent()->saveState(), state) << "the settings differ from a new instance's";
+}
+
+TEST (Vst3RawHost, BlocksNeedNoPreparationInsideTheBlockCall)
+{
+    // A host may pass no buffers at all to flush parameters, and a block of 0 samples.
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, true));
+
+    Vst::ProcessData flush {};
+    flush.symbolicSampleSize = Vst::kSample32;
+    auto* changes = new ParameterChanges();
+    changes->add (mixId, { { 0, 0.5 } });
+    flush.inputParameterChanges = changes;
+    EXPECT_EQ (component->processor->process (flush), kResultTrue);
+    changes->release();
+
+    Block empty ({ 2, 2 }, 2, 0);
+    EXPECT_EQ (empty.process (*component->processor), kResultTrue);
+    EXPECT_NEAR (std::atof (attribute (stateText (component->saveState()), "Mix").c_str()), 0.5, 1e-6);
+}
+
+TEST (Vst3RawHost, SixtyFourBitSamplesAreRefused)
+{
+    auto component = makeComponent();
+    EXPECT_EQ (component->processor->canProcessSampleSize (Vst::kSample32), kResultTrue);
+    EXPECT_NE (component->processor->canProcessSampleSize (Vst::kSample64), kResultTrue);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample64, 512, 48000.0 };
+    EXPECT_EQ (component->processor->setupProcessing (setup), kResultFalse);
+}
