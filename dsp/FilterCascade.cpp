@@ -72,7 +72,7 @@ void FilterCascade::process (float* data, int numSamples, int channel)
     // The state-variable stages run interleaved, a few at a time; a stage without state for
     // this channel (added after the last prepare, or released) passes the block unchanged.
     constexpr int maxChain = 8;
-    SVFilterState* chain[maxChain];
+    SVFilterState* chain[maxChain] = {};
     int chainLength = 0;
 
     for (auto& stage : svStages)
@@ -91,8 +91,25 @@ void FilterCascade::process (float* data, int numSamples, int channel)
 
     SVFilterBase::processChain (chain, chainLength, data, numSamples);
 
+    // The biquad stages likewise, pipelined a few at a time.
+    BiquadState* biquads[maxChain] = {};
+    int numBiquads = 0;
+
     for (auto& stage : biquadStages)
-        stage->process (data, numSamples, channel);
+    {
+        if (auto* state = stage->stateFor (channel))
+        {
+            biquads[numBiquads++] = state;
+
+            if (numBiquads == maxChain)
+            {
+                Biquad::processChain (biquads, numBiquads, data, numSamples);
+                numBiquads = 0;
+            }
+        }
+    }
+
+    Biquad::processChain (biquads, numBiquads, data, numSamples);
 }
 
 void FilterCascade::processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples)
@@ -106,6 +123,9 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
     for (auto& stage : svStages)
         pairable = pairable && ((stage->stateFor (firstChannel) == nullptr) == (stage->stateFor (secondChannel) == nullptr));
 
+    for (auto& stage : biquadStages)
+        pairable = pairable && ((stage->stateFor (firstChannel) == nullptr) == (stage->stateFor (secondChannel) == nullptr));
+
     if (! pairable)
     {
         process (firstData, numSamples, firstChannel);
@@ -114,8 +134,8 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
     }
 
     constexpr int maxChain = 8;
-    SVFilterState* firstChain[maxChain];
-    SVFilterState* secondChain[maxChain];
+    SVFilterState* firstChain[maxChain] = {};
+    SVFilterState* secondChain[maxChain] = {};
     int chainLength = 0;
 
     for (auto& stage : svStages)
@@ -135,11 +155,26 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
 
     SVFilterBase::processChainPair (firstChain, secondChain, chainLength, firstData, secondData, numSamples);
 
+    BiquadState* firstBiquads[maxChain] = {};
+    BiquadState* secondBiquads[maxChain] = {};
+    int numBiquads = 0;
+
     for (auto& stage : biquadStages)
     {
-        stage->process (firstData, numSamples, firstChannel);
-        stage->process (secondData, numSamples, secondChannel);
+        if (auto* firstState = stage->stateFor (firstChannel))
+        {
+            firstBiquads[numBiquads] = firstState;
+            secondBiquads[numBiquads] = stage->stateFor (secondChannel);
+
+            if (++numBiquads == maxChain)
+            {
+                Biquad::processChainPair (firstBiquads, secondBiquads, numBiquads, firstData, secondData, numSamples);
+                numBiquads = 0;
+            }
+        }
     }
+
+    Biquad::processChainPair (firstBiquads, secondBiquads, numBiquads, firstData, secondData, numSamples);
 }
 
 void FilterCascade::clear()

@@ -42,9 +42,10 @@ public:
     /** Runs one channel's block in place through every stage, state-variable stages first. */
     void process (float* data, int numSamples, int channel) override;
 
-    /** Runs two different channels' blocks in place through every stage, with the same result
-        for each, bit for bit, as process() on it alone; the state-variable stages of the two
-        channels run side by side (see SVFilterBase::processChainPair()). */
+    /** Runs two different channels' blocks (distinct buffers) in place through every stage, with
+        the same result for each, bit for bit, as process() on it alone; the stages of the two
+        channels run side by side (see SVFilterBase::processChainPair() and
+        Biquad::processChainPair()). */
     void processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples);
 
     /** Deletes every stage. */

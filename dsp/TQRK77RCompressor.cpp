@@ -311,12 +311,13 @@ void TQRK77RCompressor::updateHPF (double frequency)
         const auto k = std::tan (juce::MathConstants<double>::pi * frequency / sampleRate);
         const auto b0 = 1.0 / ((1.0 + sqrt2 * k) + k * k);
 
-        juce::IIRCoefficients section;
-        section.coefficients[0] = (float) b0;
-        section.coefficients[1] = (float) (-2.0 * b0);
-        section.coefficients[2] = (float) b0;
-        section.coefficients[3] = (float) ((2.0 * (k * k - 1.0)) * b0);
-        section.coefficients[4] = (float) (((1.0 - sqrt2 * k) + k * k) * b0);
+        const TQR::BiquadCoefficients section {
+            (float) b0,
+            (float) (-2.0 * b0),
+            (float) b0,
+            (float) ((2.0 * (k * k - 1.0)) * b0),
+            (float) (((1.0 - sqrt2 * k) + k * k) * b0),
+        };
 
         compressorHPF.setCoefficients (section);
         limiterHPF.setCoefficients (section);
@@ -371,8 +372,7 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
 
     if (lastHpfFrequency >= hpfOnFrequency)
     {
-        compressorHPF.processSamples (compressorSideChain, n);
-        limiterHPF.processSamples (limiterSideChain, n);
+        TQR::BiquadFilter::processPair (compressorHPF, limiterHPF, compressorSideChain, limiterSideChain, n);
     }
 
     // Only the limiter rectifies: the compressor's detector responds to the positive
