@@ -2,6 +2,7 @@
 
 #include "SimdDispatch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace TQR
@@ -41,18 +42,38 @@ namespace
         state->v2 = snapped (v2);
     }
 
-    // numChannels channels through the same numStages stages, software-pipelined: in step t stage
-    // k works on sample t - k, each stage of each channel in its own lane (stage s, channel c in
-    // lane numChannels s + c). Each stage's output moves on to the next stage's lanes for the
-    // following step. The first and last numStages - 1 steps of a block keep the states of the
-    // stages that have no sample in them. Lanes past the last stage run on zero coefficients, and
-    // nothing reads them. states[] holds the lanes' states in lane order. Needs numSamples >= 1
-    // and distinct buffers.
-    template <int numChannels, int numStages>
+    // One or two channels through chains of stages, software-pipelined: in step t stage k of a
+    // chain works on sample t - k, each stage in its own lane (the first channel's stages in lanes
+    // 0 ... firstLength - 1, the second's after them). Each stage's output moves on to the next
+    // stage's lane for the following step. The first and last steps of a block keep the states
+    // of the stages that have no sample in them. Lanes past the last stage run on zero
+    // coefficients, and nothing reads them. states[] holds the lanes' states in lane order.
+    // secondLength 0 runs the first channel alone. Needs numSamples >= 1 and distinct buffers.
+    template <int firstLength, int secondLength>
+    struct LaneLayout
+    {
+        static constexpr int numLanes = firstLength + secondLength;
+        static constexpr int longest = firstLength > secondLength ? firstLength : secondLength;
+        static_assert (firstLength >= 1 && secondLength >= 0 && numLanes <= 4, "four lanes at most");
+
+        // Stage of a lane within its chain.
+        static constexpr int stageOf (int lane) noexcept { return lane < firstLength ? lane : lane - firstLength; }
+
+        // Where a lane's next input comes from, as an index of __builtin_shufflevector (next,
+        // outputs): a channel's next sample (element 0 or 1 of next) for a chain's first stage,
+        // the output of the lane before (4 + lane - 1) for the others.
+        static constexpr int sourceOf (int lane) noexcept
+        {
+            return lane == 0 ? 0 : (lane == firstLength && secondLength > 0 ? 1 : 4 + lane - 1);
+        }
+    };
+
+    template <int firstLength, int secondLength>
     TQR_ALWAYS_INLINE void processLanes (BiquadState* const* states, float* const* channels, int numSamples) noexcept
     {
-        constexpr int numLanes = numChannels * numStages;
-        static_assert (numChannels >= 1 && numChannels <= 2 && numLanes <= 4, "four lanes at most");
+        using Layout = LaneLayout<firstLength, secondLength>;
+        constexpr int numLanes = Layout::numLanes;
+        constexpr int longest = Layout::longest;
 
         float lanes[7][4] = {};
         int stageOfLane[4] = {};
@@ -67,7 +88,7 @@ namespace
             lanes[4][lane] = state.coefficients.a2;
             lanes[5][lane] = state.v1;
             lanes[6][lane] = state.v2;
-            stageOfLane[lane] = lane / numChannels;
+            stageOfLane[lane] = Layout::stageOf (lane);
         }
 
         Float4 b0, b1, b2, a1, a2, v1, v2;
@@ -82,38 +103,42 @@ namespace
         std::memcpy (&laneStages, stageOfLane, sizeof (laneStages));
 
         float* const first = channels[0];
-        float* const second = channels[numChannels - 1];
+        float* const second = channels[secondLength > 0 ? 1 : 0];
 
         const auto fresh = [&] (int i) noexcept
         {
-            if constexpr (numChannels == 1)
+            if constexpr (secondLength == 0)
                 return Float4 { first[i], 0.0f, 0.0f, 0.0f };
             else
                 return Float4 { first[i], second[i], 0.0f, 0.0f };
         };
 
-        // The next step's inputs: the channels' next samples for the first stage, each stage's
-        // output for the stage after it.
+        // The next step's inputs: the channels' next samples for the chains' first stages, each
+        // stage's output for the stage after it.
         const auto shift = [] (const Float4& outputs, const Float4& next) noexcept
         {
-            if constexpr (numStages == 1)
-                return next;
-            else if constexpr (numChannels == 1)
-                return __builtin_shufflevector (next, outputs, 0, 4, 5, 6);
-            else
-                return __builtin_shufflevector (next, outputs, 0, 1, 4, 5);
+            return __builtin_shufflevector (next, outputs, Layout::sourceOf (0), Layout::sourceOf (1), Layout::sourceOf (2), Layout::sourceOf (3));
         };
 
-        const auto storeLastStage = [&] (const Float4& outputs, int i) noexcept
+        // The chains' last stages, for the samples they worked on in step t, where those are in
+        // the block.
+        const auto storeLastStages = [&] (const Float4& outputs, int t, bool inBlock) noexcept
         {
-            constexpr int lane = (numStages - 1) * numChannels;
-            first[i] = outputs[lane];
+            const auto firstSample = t - (firstLength - 1);
 
-            if constexpr (numChannels == 2)
-                second[i] = outputs[lane + 1];
+            if (inBlock || (firstSample >= 0 && firstSample < numSamples))
+                first[firstSample] = outputs[firstLength - 1];
+
+            if constexpr (secondLength > 0)
+            {
+                const auto secondSample = t - (secondLength - 1);
+
+                if (inBlock || (secondSample >= 0 && secondSample < numSamples))
+                    second[secondSample] = outputs[numLanes - 1];
+            }
         };
 
-        Float4 x = fresh (0);
+        Float4 x = shift (Float4 {}, fresh (0));
         Float4 y;
 
         const auto step = [&]() noexcept
@@ -136,16 +161,14 @@ namespace
 
         const auto finishStep = [&] (int t) noexcept
         {
-            if (t >= numStages - 1)
-                storeLastStage (y, t - (numStages - 1));
-
+            storeLastStages (y, t, false);
             x = shift (y, fresh (t + 1 < numSamples ? t + 1 : numSamples - 1));
         };
 
-        const int numSteps = numSamples + numStages - 1;
+        const int numSteps = numSamples + longest - 1;
         int t = 0;
 
-        for (; t < numStages - 1 && t < numSteps; ++t)
+        for (; t < longest - 1 && t < numSteps; ++t)
         {
             maskedStep (t);
             finishStep (t);
@@ -155,7 +178,7 @@ namespace
         for (; t < numSamples - 1; ++t)
         {
             step();
-            storeLastStage (y, t - (numStages - 1));
+            storeLastStages (y, t, true);
             x = shift (y, fresh (t + 1));
         }
 
@@ -186,10 +209,85 @@ namespace
         SimdDispatch::runSerial<processSingle> (&state, data, numSamples);
     }
 
-    template <int numChannels, int numStages>
+    template <int firstLength, int secondLength>
     void processRun (BiquadState* const* laneStates, float* const* channels, int numSamples) noexcept
     {
-        SimdDispatch::run<processLanes<numChannels, numStages>> (laneStates, channels, numSamples);
+        SimdDispatch::run<processLanes<firstLength, secondLength>> (laneStates, channels, numSamples);
+    }
+
+    // A run of one chain of up to four stages.
+    void processMonoRun (BiquadState* const* states, int numStates, float* data, int numSamples) noexcept
+    {
+        float* const channels[] = { data };
+
+        switch (numStates)
+        {
+            case 1:
+                processOne (*states[0], data, numSamples);
+                break;
+            case 2:
+                processRun<2, 0> (states, channels, numSamples);
+                break;
+            case 3:
+                processRun<3, 0> (states, channels, numSamples);
+                break;
+            default:
+                processRun<4, 0> (states, channels, numSamples);
+                break;
+        }
+    }
+
+    // A run of two chains of one or two stages each, side by side.
+    void processPairRun (BiquadState* const* firstStates, int numFirst, BiquadState* const* secondStates, int numSecond, float* firstData, float* secondData, int numSamples) noexcept
+    {
+        float* const channels[] = { firstData, secondData };
+        BiquadState* laneStates[4] = {};
+        int numLanes = 0;
+
+        for (int s = 0; s < numFirst; ++s)
+            laneStates[numLanes++] = firstStates[s];
+
+        for (int s = 0; s < numSecond; ++s)
+            laneStates[numLanes++] = secondStates[s];
+
+        if (numFirst == 1 && numSecond == 1)
+            processRun<1, 1> (laneStates, channels, numSamples);
+        else if (numFirst == 1)
+            processRun<1, 2> (laneStates, channels, numSamples);
+        else if (numSecond == 1)
+            processRun<2, 1> (laneStates, channels, numSamples);
+        else
+            processRun<2, 2> (laneStates, channels, numSamples);
+    }
+
+    void processMonoChain (BiquadState* const* states, int numStates, float* data, int numSamples) noexcept
+    {
+        for (int first = 0; first < numStates; first += 4)
+            processMonoRun (states + first, std::min (numStates - first, 4), data, numSamples);
+    }
+
+    void processChains (BiquadState* const* firstStates,
+                        int numFirstStates,
+                        BiquadState* const* secondStates,
+                        int numSecondStates,
+                        float* firstData,
+                        float* secondData,
+                        int numSamples) noexcept
+    {
+        int first = 0, second = 0;
+
+        // Side by side, up to two stages of each chain at a time, while both have stages left.
+        while (first < numFirstStates && second < numSecondStates)
+        {
+            const auto numFirst = std::min (numFirstStates - first, 2);
+            const auto numSecond = std::min (numSecondStates - second, 2);
+            processPairRun (firstStates + first, numFirst, secondStates + second, numSecond, firstData, secondData, numSamples);
+            first += numFirst;
+            second += numSecond;
+        }
+
+        processMonoChain (firstStates + first, numFirstStates - first, firstData, numSamples);
+        processMonoChain (secondStates + second, numSecondStates - second, secondData, numSamples);
     }
 } // namespace
 
@@ -201,34 +299,8 @@ void Biquad::processBlock (BiquadState& state, float* data, int numSamples) noex
 
 void Biquad::processChain (BiquadState* const* states, int numStates, float* data, int numSamples) noexcept
 {
-    if (numSamples < 1)
-        return;
-
-    float* const channels[] = { data };
-
-    for (int first = 0; first < numStates;)
-    {
-        const auto remaining = numStates - first;
-        const auto* run = states + first;
-
-        switch (remaining)
-        {
-            case 1:
-                processOne (*run[0], data, numSamples);
-                break;
-            case 2:
-                processRun<1, 2> (run, channels, numSamples);
-                break;
-            case 3:
-                processRun<1, 3> (run, channels, numSamples);
-                break;
-            default:
-                processRun<1, 4> (run, channels, numSamples);
-                break;
-        }
-
-        first += remaining < 4 ? remaining : 4;
-    }
+    if (numSamples >= 1)
+        processMonoChain (states, numStates, data, numSamples);
 }
 
 void Biquad::processChainPair (BiquadState* const* firstStates,
@@ -238,26 +310,20 @@ void Biquad::processChainPair (BiquadState* const* firstStates,
                                float* secondData,
                                int numSamples) noexcept
 {
-    if (numSamples < 1)
-        return;
+    if (numSamples >= 1)
+        processChains (firstStates, numStates, secondStates, numStates, firstData, secondData, numSamples);
+}
 
-    float* const channels[] = { firstData, secondData };
-
-    for (int first = 0; first < numStates; first += 2)
-    {
-        BiquadState* laneStates[] = { firstStates[first], secondStates[first], nullptr, nullptr };
-
-        if (first + 1 < numStates)
-        {
-            laneStates[2] = firstStates[first + 1];
-            laneStates[3] = secondStates[first + 1];
-            processRun<2, 2> (laneStates, channels, numSamples);
-        }
-        else
-        {
-            processRun<2, 1> (laneStates, channels, numSamples);
-        }
-    }
+void Biquad::processChainPair (BiquadState* const* firstStates,
+                               int numFirstStates,
+                               BiquadState* const* secondStates,
+                               int numSecondStates,
+                               float* firstData,
+                               float* secondData,
+                               int numSamples) noexcept
+{
+    if (numSamples >= 1)
+        processChains (firstStates, numFirstStates, secondStates, numSecondStates, firstData, secondData, numSamples);
 }
 
 void Biquad::processPair (BiquadState& first, BiquadState& second, float* firstData, float* secondData, int numSamples) noexcept

@@ -58,6 +58,16 @@ struct Biquad
                                   float* secondData,
                                   int numSamples) noexcept;
 
+    /** Runs two channels' blocks (distinct buffers), each in place, through chains of their own,
+        of any lengths, with the same result for each as processChain() on it. */
+    static void processChainPair (BiquadState* const* firstStates,
+                                  int numFirstStates,
+                                  BiquadState* const* secondStates,
+                                  int numSecondStates,
+                                  float* firstData,
+                                  float* secondData,
+                                  int numSamples) noexcept;
+
     /** Runs two channels' blocks through one stage each: processChainPair() for a single stage. */
     static void processPair (BiquadState& first, BiquadState& second, float* firstData, float* secondData, int numSamples) noexcept;
 };
@@ -99,6 +109,10 @@ public:
         if (active)
             Biquad::processBlock (state, data, numSamples);
     }
+
+    /** The state when the filter is on, nullptr when it is off: for running it as a stage of a
+        chain (Biquad::processChain()). */
+    BiquadState* activeState() noexcept { return active ? &state : nullptr; }
 
     /** Filters two blocks (distinct buffers) in place, each through its own filter, with the same
         result as processSamples() on each; side by side when both are on. */

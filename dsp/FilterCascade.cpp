@@ -64,14 +64,10 @@ void FilterCascade::release()
         stage->release();
 }
 
-void FilterCascade::process (float* data, int numSamples, int channel)
+void FilterCascade::processStateVariableStages (float* data, int numSamples, int channel)
 {
-    if (numSamples < 1)
-        return;
-
     // The state-variable stages run interleaved, a few at a time; a stage without state for
     // this channel (added after the last prepare, or released) passes the block unchanged.
-    constexpr int maxChain = 8;
     SVFilterState* chain[maxChain] = {};
     int chainLength = 0;
 
@@ -90,6 +86,14 @@ void FilterCascade::process (float* data, int numSamples, int channel)
     }
 
     SVFilterBase::processChain (chain, chainLength, data, numSamples);
+}
+
+void FilterCascade::process (float* data, int numSamples, int channel)
+{
+    if (numSamples < 1)
+        return;
+
+    processStateVariableStages (data, numSamples, channel);
 
     // The biquad stages likewise, pipelined a few at a time.
     BiquadState* biquads[maxChain] = {};
@@ -133,7 +137,6 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
         return;
     }
 
-    constexpr int maxChain = 8;
     SVFilterState* firstChain[maxChain] = {};
     SVFilterState* secondChain[maxChain] = {};
     int chainLength = 0;
@@ -175,6 +178,41 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
     }
 
     Biquad::processChainPair (firstBiquads, secondBiquads, numBiquads, firstData, secondData, numSamples);
+}
+
+void FilterCascade::processWithTail (float* data, int numSamples, int channel, BiquadState* const* tail, int tailLength, float* otherData, BiquadState* const* otherChain, int otherLength)
+{
+    if (numSamples < 1)
+        return;
+
+    processStateVariableStages (data, numSamples, channel);
+
+    // This channel's biquad stages and the tail as one chain; a longer one than fits runs in parts.
+    BiquadState* chain[maxChain] = {};
+    int length = 0;
+
+    const auto flush = [&]
+    {
+        Biquad::processChain (chain, length, data, numSamples);
+        length = 0;
+    };
+
+    const auto append = [&] (BiquadState* state)
+    {
+        if (length == maxChain)
+            flush();
+
+        chain[length++] = state;
+    };
+
+    for (auto& stage : biquadStages)
+        if (auto* state = stage->stateFor (channel))
+            append (state);
+
+    for (int s = 0; s < tailLength; ++s)
+        append (tail[s]);
+
+    Biquad::processChainPair (chain, length, otherChain, otherLength, data, otherData, numSamples);
 }
 
 void FilterCascade::clear()

@@ -48,6 +48,13 @@ public:
         Biquad::processChainPair()). */
     void processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples);
 
+    /** Runs one channel's block in place through every stage and then through a tail of the
+        caller's biquad stages (tail[0] first), while another block (a distinct buffer) runs in
+        place through a biquad chain of its own, side by side with this channel's biquad stages.
+        The result for each block is the same, bit for bit, as process() followed by
+        Biquad::processChain() on the tail, and Biquad::processChain() on the other block. */
+    void processWithTail (float* data, int numSamples, int channel, BiquadState* const* tail, int tailLength, float* otherData, BiquadState* const* otherChain, int otherLength);
+
     /** Deletes every stage. */
     void clear();
 
@@ -58,6 +65,10 @@ public:
     int getNumBiquadStages() const noexcept { return (int) biquadStages.size(); }
 
 private:
+    static constexpr int maxChain = 8;
+
+    void processStateVariableStages (float* data, int numSamples, int channel);
+
     std::vector<std::unique_ptr<SVFilterBase>> svStages;
     std::vector<std::unique_ptr<IIRFilter>> biquadStages;
 };

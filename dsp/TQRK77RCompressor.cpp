@@ -368,12 +368,19 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
     if (numExternal < 1)
         meanOfRows (limiterSideChain, channels, numMain, (float) (1.0 / (double) numMain), n);
 
-    limiterSideChainEQ.process (limiterSideChain, n, 0);
+    // The limiter's side-chain equaliser, then both side chains' high-pass filters where they
+    // are on; the biquads of the two side chains run side by side.
+    TQR::BiquadState* limiterTail[1] = {};
+    TQR::BiquadState* compressorChain[1] = {};
 
     if (lastHpfFrequency >= hpfOnFrequency)
     {
-        TQR::BiquadFilter::processPair (compressorHPF, limiterHPF, compressorSideChain, limiterSideChain, n);
+        limiterTail[0] = limiterHPF.activeState();
+        compressorChain[0] = compressorHPF.activeState();
     }
+
+    limiterSideChainEQ.processWithTail (limiterSideChain, n, 0, limiterTail, limiterTail[0] != nullptr ? 1 : 0,
+                                        compressorSideChain, compressorChain, compressorChain[0] != nullptr ? 1 : 0);
 
     // Only the limiter rectifies: the compressor's detector responds to the positive
     // excursions of its side chain alone, negative values lying below its ratio curve.

@@ -224,6 +224,44 @@ TEST (Biquad, PairsGiveEachChannelTheFrameworkFiltersSamples)
     }
 }
 
+TEST (Biquad, PairsOfChainsOfDifferentLengthsGiveEachChannelTheFrameworkFiltersSamples)
+{
+    const auto all = signals();
+
+    for (auto level : availableSimdLevels())
+    {
+        const ScopedSimdLevel scoped (level);
+
+        for (size_t s = 0; s < all.size(); ++s)
+        {
+            const auto& firstSignal = all[s];
+            const auto& secondSignal = all[(s + 2) % all.size()];
+
+            for (size_t firstLength = 0; firstLength <= 5; ++firstLength)
+            {
+                for (size_t secondLength = 0; secondLength <= 5; ++secondLength)
+                {
+                    const auto firstChain = chainOf (firstLength, 1);
+                    const auto secondChain = chainOf (secondLength, 5);
+
+                    auto firstStates = statesOf (firstChain);
+                    auto secondStates = statesOf (secondChain);
+                    const auto firstPointers = pointersTo (firstStates);
+                    const auto secondPointers = pointersTo (secondStates);
+                    auto first = firstSignal.samples;
+                    auto second = secondSignal.samples;
+
+                    inBlocks (first.size(), [&] (size_t start, int n)
+                              { TQR::Biquad::processChainPair (firstPointers.data(), (int) firstLength, secondPointers.data(), (int) secondLength, first.data() + start, second.data() + start, n); });
+
+                    ASSERT_TRUE (sameBitsOrBothNaN (first, frameworkChain (firstChain, firstSignal.samples))) << where (level, firstSignal, firstLength) << " beside " << secondLength << ", first channel";
+                    ASSERT_TRUE (sameBitsOrBothNaN (second, frameworkChain (secondChain, secondSignal.samples))) << where (level, secondSignal, secondLength) << " beside " << firstLength << ", second channel";
+                }
+            }
+        }
+    }
+}
+
 TEST (Biquad, SilenceAfterALoudSignalSnapsTheStateToZero)
 {
     for (auto level : availableSimdLevels())
