@@ -42,13 +42,8 @@ namespace
         state->v2 = snapped (v2);
     }
 
-    // One or two channels through chains of stages, software-pipelined: in step t stage k of a
-    // chain works on sample t - k, each stage in its own lane (the first channel's stages in lanes
-    // 0 ... firstLength - 1, the second's after them). Each stage's output moves on to the next
-    // stage's lane for the following step. The first and last steps of a block keep the states
-    // of the stages that have no sample in them. Lanes past the last stage run on zero
-    // coefficients, and nothing reads them. states[] holds the lanes' states in lane order.
-    // secondLength 0 runs the first channel alone. Needs numSamples >= 1 and distinct buffers.
+    // The lanes of one or two chains of stages side by side: the first channel's stages in lanes
+    // 0 ... firstLength - 1, the second's after them (secondLength 0: the first channel alone).
     template <int firstLength, int secondLength>
     struct LaneLayout
     {
@@ -68,6 +63,13 @@ namespace
         }
     };
 
+    // One or two channels through chains of stages, software-pipelined: in step t stage k of a
+    // chain works on sample t - k, each stage in its own lane (the first channel's stages in lanes
+    // 0 ... firstLength - 1, the second's after them). Each stage's output moves on to the next
+    // stage's lane for the following step. The first and last steps of a block keep the states
+    // of the stages that have no sample in them. Lanes past the last stage run on zero
+    // coefficients, and nothing reads them. states[] holds the lanes' states in lane order.
+    // secondLength 0 runs the first channel alone. Needs numSamples >= 1 and distinct buffers.
     template <int firstLength, int secondLength>
     TQR_ALWAYS_INLINE void processLanes (BiquadState* const* states, float* const* channels, int numSamples) noexcept
     {
