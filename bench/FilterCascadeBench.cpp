@@ -2,11 +2,12 @@
 // (four state-variable stages and two biquad high shelves) on each channel, and the limiter's
 // side-chain equaliser (one of each). Reported as time per sample and channel
 // ("per_sample_channel"), beside baselines measured the same way: the block copy every case
-// includes, a single framework biquad, a single state-variable stage, and the colour equaliser
-// with its stages run one after the other.
+// includes, a single framework biquad (beside ours, per channel and as a pair), a single
+// state-variable stage, and the colour equaliser with its stages run one after the other.
 //
 // Run: build/release/bench/FilterCascadeBench
 
+#include "Biquad.h"
 #include "FilterCascade.h"
 #include "SimdBenchSupport.h"
 #include "TQRK77RCompressor.h"
@@ -87,6 +88,46 @@ static void BM_BaselineFrameworkBiquad (benchmark::State& state)
                { filters[channel].processSamples (data, blockSize); });
 }
 BENCHMARK (BM_BaselineFrameworkBiquad);
+
+// The framework baseline's section, as our biquad takes it.
+TQR::BiquadCoefficients baselineSection()
+{
+    const auto section = juce::IIRCoefficients::makeHighShelf (48000.0, 12000.0, 0.7, 0.95);
+    const auto* c = section.coefficients;
+    return { c[0], c[1], c[2], c[3], c[4] };
+}
+
+// Our biquad on the same section, channel by channel and as a pair side by side.
+static void BM_Biquad (benchmark::State& state)
+{
+    const BenchSimdLevel level (state, state.range (0));
+    TQR::BiquadState states[2] = { { baselineSection() }, { baselineSection() } };
+
+    runBlocks (state, 2, [&] (float* data, int channel)
+               { TQR::Biquad::processBlock (states[channel], data, blockSize); });
+}
+BENCHMARK (BM_Biquad)->ArgName ("avx2")->Arg (0)->Arg (1);
+
+static void BM_BiquadPair (benchmark::State& state)
+{
+    const BenchSimdLevel level (state, state.range (0));
+    TQR::BiquadState states[2] = { { baselineSection() }, { baselineSection() } };
+
+    const auto input = makeInput (2);
+    auto work = input;
+
+    for (auto _ : state)
+    {
+        work = input;
+        TQR::Biquad::processPair (states[0], states[1], work[0].data(), work[1].data(), blockSize);
+        benchmark::DoNotOptimize (work[0].data());
+        benchmark::DoNotOptimize (work[1].data());
+        benchmark::ClobberMemory();
+    }
+
+    setCounters (state, 2);
+}
+BENCHMARK (BM_BiquadPair)->ArgName ("avx2")->Arg (0)->Arg (1);
 
 static void BM_SingleStateVariableStage (benchmark::State& state)
 {

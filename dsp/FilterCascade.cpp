@@ -64,15 +64,11 @@ void FilterCascade::release()
         stage->release();
 }
 
-void FilterCascade::process (float* data, int numSamples, int channel)
+void FilterCascade::processStateVariableStages (float* data, int numSamples, int channel)
 {
-    if (numSamples < 1)
-        return;
-
     // The state-variable stages run interleaved, a few at a time; a stage without state for
     // this channel (added after the last prepare, or released) passes the block unchanged.
-    constexpr int maxChain = 8;
-    SVFilterState* chain[maxChain];
+    SVFilterState* chain[maxChain] = {};
     int chainLength = 0;
 
     for (auto& stage : svStages)
@@ -90,9 +86,34 @@ void FilterCascade::process (float* data, int numSamples, int channel)
     }
 
     SVFilterBase::processChain (chain, chainLength, data, numSamples);
+}
+
+void FilterCascade::process (float* data, int numSamples, int channel)
+{
+    if (numSamples < 1)
+        return;
+
+    processStateVariableStages (data, numSamples, channel);
+
+    // The biquad stages likewise, pipelined a few at a time.
+    BiquadState* biquads[maxChain] = {};
+    int numBiquads = 0;
 
     for (auto& stage : biquadStages)
-        stage->process (data, numSamples, channel);
+    {
+        if (auto* state = stage->stateFor (channel))
+        {
+            biquads[numBiquads++] = state;
+
+            if (numBiquads == maxChain)
+            {
+                Biquad::processChain (biquads, numBiquads, data, numSamples);
+                numBiquads = 0;
+            }
+        }
+    }
+
+    Biquad::processChain (biquads, numBiquads, data, numSamples);
 }
 
 void FilterCascade::processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples)
@@ -106,6 +127,9 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
     for (auto& stage : svStages)
         pairable = pairable && ((stage->stateFor (firstChannel) == nullptr) == (stage->stateFor (secondChannel) == nullptr));
 
+    for (auto& stage : biquadStages)
+        pairable = pairable && ((stage->stateFor (firstChannel) == nullptr) == (stage->stateFor (secondChannel) == nullptr));
+
     if (! pairable)
     {
         process (firstData, numSamples, firstChannel);
@@ -113,9 +137,8 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
         return;
     }
 
-    constexpr int maxChain = 8;
-    SVFilterState* firstChain[maxChain];
-    SVFilterState* secondChain[maxChain];
+    SVFilterState* firstChain[maxChain] = {};
+    SVFilterState* secondChain[maxChain] = {};
     int chainLength = 0;
 
     for (auto& stage : svStages)
@@ -135,11 +158,61 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
 
     SVFilterBase::processChainPair (firstChain, secondChain, chainLength, firstData, secondData, numSamples);
 
+    BiquadState* firstBiquads[maxChain] = {};
+    BiquadState* secondBiquads[maxChain] = {};
+    int numBiquads = 0;
+
     for (auto& stage : biquadStages)
     {
-        stage->process (firstData, numSamples, firstChannel);
-        stage->process (secondData, numSamples, secondChannel);
+        if (auto* firstState = stage->stateFor (firstChannel))
+        {
+            firstBiquads[numBiquads] = firstState;
+            secondBiquads[numBiquads] = stage->stateFor (secondChannel);
+
+            if (++numBiquads == maxChain)
+            {
+                Biquad::processChainPair (firstBiquads, secondBiquads, numBiquads, firstData, secondData, numSamples);
+                numBiquads = 0;
+            }
+        }
     }
+
+    Biquad::processChainPair (firstBiquads, secondBiquads, numBiquads, firstData, secondData, numSamples);
+}
+
+void FilterCascade::processWithTail (float* data, int numSamples, int channel, BiquadState* const* tail, int tailLength, float* otherData, BiquadState* const* otherChain, int otherLength)
+{
+    if (numSamples < 1)
+        return;
+
+    processStateVariableStages (data, numSamples, channel);
+
+    // This channel's biquad stages and the tail as one chain; a longer one than fits runs in parts.
+    BiquadState* chain[maxChain] = {};
+    int length = 0;
+
+    const auto flush = [&]
+    {
+        Biquad::processChain (chain, length, data, numSamples);
+        length = 0;
+    };
+
+    const auto append = [&] (BiquadState* state)
+    {
+        if (length == maxChain)
+            flush();
+
+        chain[length++] = state;
+    };
+
+    for (auto& stage : biquadStages)
+        if (auto* state = stage->stateFor (channel))
+            append (state);
+
+    for (int s = 0; s < tailLength; ++s)
+        append (tail[s]);
+
+    Biquad::processChainPair (chain, length, otherChain, otherLength, data, otherData, numSamples);
 }
 
 void FilterCascade::clear()

@@ -42,10 +42,18 @@ public:
     /** Runs one channel's block in place through every stage, state-variable stages first. */
     void process (float* data, int numSamples, int channel) override;
 
-    /** Runs two different channels' blocks in place through every stage, with the same result
-        for each, bit for bit, as process() on it alone; the state-variable stages of the two
-        channels run side by side (see SVFilterBase::processChainPair()). */
+    /** Runs two different channels' blocks (distinct buffers) in place through every stage, with
+        the same result for each, bit for bit, as process() on it alone; the stages of the two
+        channels run side by side (see SVFilterBase::processChainPair() and
+        Biquad::processChainPair()). */
     void processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples);
+
+    /** Runs one channel's block in place through every stage and then through a tail of the
+        caller's biquad stages (tail[0] first), while another block (a distinct buffer) runs in
+        place through a biquad chain of its own, side by side with this channel's biquad stages.
+        The result for each block is the same, bit for bit, as process() followed by
+        Biquad::processChain() on the tail, and Biquad::processChain() on the other block. */
+    void processWithTail (float* data, int numSamples, int channel, BiquadState* const* tail, int tailLength, float* otherData, BiquadState* const* otherChain, int otherLength);
 
     /** Deletes every stage. */
     void clear();
@@ -57,6 +65,10 @@ public:
     int getNumBiquadStages() const noexcept { return (int) biquadStages.size(); }
 
 private:
+    static constexpr int maxChain = 8;
+
+    void processStateVariableStages (float* data, int numSamples, int channel);
+
     std::vector<std::unique_ptr<SVFilterBase>> svStages;
     std::vector<std::unique_ptr<IIRFilter>> biquadStages;
 };

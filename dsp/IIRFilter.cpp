@@ -162,30 +162,19 @@ void IIRFilter::prepare (double newSampleRate, int newNumChannels)
 
     coefficients = design (type, frequency, q, gain, newSampleRate);
 
-    const juce::IIRCoefficients section (coefficients.b0, coefficients.b1, coefficients.b2, 1.0, coefficients.a1, coefficients.a2);
-
-    channelFilters.clear();
-    channelFilters.reserve ((size_t) (newNumChannels > 0 ? newNumChannels : 0));
-
-    for (int channel = 0; channel < newNumChannels; ++channel)
-    {
-        auto filter = std::make_unique<juce::IIRFilter>();
-        filter->setCoefficients (section);
-        channelFilters.push_back (std::move (filter));
-    }
+    channelStates.clear();
+    channelStates.assign ((size_t) (newNumChannels > 0 ? newNumChannels : 0), BiquadState { coefficients, 0.0f, 0.0f });
 }
 
 void IIRFilter::release()
 {
-    channelFilters.clear();
-    channelFilters.shrink_to_fit();
+    channelStates.clear();
+    channelStates.shrink_to_fit();
 }
 
 void IIRFilter::process (float* data, int numSamples, int channel)
 {
-    if (numSamples < 1 || channel < 0 || channel >= (int) channelFilters.size())
-        return;
-
-    channelFilters[(size_t) channel]->processSamples (data, numSamples);
+    if (auto* state = stateFor (channel); state != nullptr && numSamples >= 1)
+        Biquad::processBlock (*state, data, numSamples);
 }
 } // namespace TQR

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "Biquad.h"
 #include "Filter.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include <memory>
+#include <cstddef>
 #include <vector>
 
 namespace TQR
@@ -13,24 +12,14 @@ namespace TQR
     The biquad and first-order filter stage, types 0 (HighPass2) to 8 (LowPass1): one
     second-order section designed in double precision (the bilinear-transform low-, high-
     and band-pass, the Audio EQ Cookbook peak, shelves and all-pass, and unwarped first-order
-    sections), normalised to a0 = 1, rounded to float and run per channel on the framework's
-    float IIR filter in transposed direct form II.
-
-    The framework filter takes its own spin lock while it processes a block or takes new
-    coefficients; nothing else here locks.
+    sections), normalised to a0 = 1, rounded to float and run per channel in single precision
+    in transposed direct form II (Biquad).
 */
 class IIRFilter final : public Filter
 {
 public:
     /** A normalised section: y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]. */
-    struct Coefficients
-    {
-        float b0 = 1.0f; ///< feed-forward, current input
-        float b1 = 0.0f; ///< feed-forward, input one sample back
-        float b2 = 0.0f; ///< feed-forward, input two samples back
-        float a1 = 0.0f; ///< feedback, output one sample back
-        float a2 = 0.0f; ///< feedback, output two samples back
-    };
+    using Coefficients = BiquadCoefficients;
 
     /** Highest corner of the second-order designs, as a share of the sample rate: just below
         the Nyquist frequency (0.5). A corner at or above the Nyquist frequency has no digital
@@ -57,29 +46,39 @@ public:
         and linear gain; unprepared. */
     IIRFilter (FilterTypeValues designType, double designFrequency, double designQ, double designGain) noexcept;
 
-    /** Designs the section for the rate and gives every channel a new filter at rest. */
+    /** Designs the section for the rate and gives every channel new state at rest. */
     void prepare (double newSampleRate, int newNumChannels) override;
 
-    /** Frees the per-channel filters; the design stays. */
+    /** Frees the per-channel state; the design stays. */
     void release() override;
 
     using Effect::process;
 
     /** Filters one channel's block in place. Does nothing for numSamples below 1 or a
-        channel without a filter (not prepared, released, or out of range). */
+        channel without state (not prepared, released, or out of range). */
     void process (float* data, int numSamples, int channel) override;
 
     /** The section of the last prepare() (a pass-through before the first). */
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
-    /** Number of channels that have a filter (0 until prepared and after release()). */
-    int getNumChannelFilters() const noexcept { return (int) channelFilters.size(); }
+    /** Number of channels that have state (0 until prepared and after release()). */
+    int getNumChannelFilters() const noexcept { return (int) channelStates.size(); }
+
+    /** The state of a channel, or nullptr when it has none. */
+    const BiquadState* getChannelState (int channel) const noexcept
+    {
+        return channel >= 0 && channel < (int) channelStates.size() ? &channelStates[(std::size_t) channel] : nullptr;
+    }
 
 private:
     // The section of a design by its formula, whatever the frequency and the result.
     static Coefficients sectionOf (int type, double frequency, double q, double gain, double sampleRate) noexcept;
 
+    friend class FilterCascade;
+
+    BiquadState* stateFor (int channel) noexcept { return const_cast<BiquadState*> (getChannelState (channel)); }
+
     Coefficients coefficients;
-    std::vector<std::unique_ptr<juce::IIRFilter>> channelFilters;
+    std::vector<BiquadState> channelStates;
 };
 } // namespace TQR

@@ -313,12 +313,13 @@ void TQRK77RCompressor::updateHPF (double frequency)
         const auto k = std::tan (juce::MathConstants<double>::pi * corner / sampleRate);
         const auto b0 = 1.0 / ((1.0 + sqrt2 * k) + k * k);
 
-        juce::IIRCoefficients section;
-        section.coefficients[0] = (float) b0;
-        section.coefficients[1] = (float) (-2.0 * b0);
-        section.coefficients[2] = (float) b0;
-        section.coefficients[3] = (float) ((2.0 * (k * k - 1.0)) * b0);
-        section.coefficients[4] = (float) (((1.0 - sqrt2 * k) + k * k) * b0);
+        const TQR::BiquadCoefficients section {
+            (float) b0,
+            (float) (-2.0 * b0),
+            (float) b0,
+            (float) ((2.0 * (k * k - 1.0)) * b0),
+            (float) (((1.0 - sqrt2 * k) + k * k) * b0),
+        };
 
         compressorHPF.setCoefficients (section);
         limiterHPF.setCoefficients (section);
@@ -369,13 +370,19 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
     if (numExternal < 1)
         meanOfRows (limiterSideChain, channels, numMain, (float) (1.0 / (double) numMain), n);
 
-    limiterSideChainEQ.process (limiterSideChain, n, 0);
+    // The limiter's side-chain equaliser, then both side chains' high-pass filters where they
+    // are on; the biquads of the two side chains run side by side.
+    TQR::BiquadState* limiterTail[1] = {};
+    TQR::BiquadState* compressorChain[1] = {};
 
     if (lastHpfFrequency >= hpfOnFrequency)
     {
-        compressorHPF.processSamples (compressorSideChain, n);
-        limiterHPF.processSamples (limiterSideChain, n);
+        limiterTail[0] = limiterHPF.activeState();
+        compressorChain[0] = compressorHPF.activeState();
     }
+
+    limiterSideChainEQ.processWithTail (limiterSideChain, n, 0, limiterTail, limiterTail[0] != nullptr ? 1 : 0,
+                                        compressorSideChain, compressorChain, compressorChain[0] != nullptr ? 1 : 0);
 
     // Only the limiter rectifies: the compressor's detector responds to the positive
     // excursions of its side chain alone, negative values lying below its ratio curve.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "FilterCascade.h"
 #include "LinearRamp.h"
 #include "OrvaneK77RData.h"
@@ -43,8 +44,7 @@
     sampleRate, driveRamp, mixRamp, limiterSideChainEQ). The members below carry the circuit's
     names; treat everything but those as read-only outside the class.
 
-    Real time: processSamples() and processSamplesBypassed() take no lock of their own (the two
-    framework high-pass filters take their own, uncontended, spin locks), make no system call
+    Real time: processSamples() and processSamplesBypassed() take no lock, make no system call
     and allocate nothing as long as no block is longer than the one prepareToPlay() reserved
     work space for. update() allocates nothing and only computes a few coefficients; it must
     not run while a block is processed (the processor hands settings over between blocks).
@@ -159,8 +159,8 @@ public:
     RCStage limiterPreCap; ///< limiter pre-detector capacitor (s5)
 
     TQR::FilterCascade limiterSideChainEQ; ///< fixed equaliser of the limiter's side chain
-    juce::IIRFilter compressorHPF; ///< high-pass of the compressor's side chain
-    juce::IIRFilter limiterHPF; ///< high-pass of the limiter's side chain
+    TQR::BiquadFilter compressorHPF; ///< high-pass of the compressor's side chain
+    TQR::BiquadFilter limiterHPF; ///< high-pass of the limiter's side chain
 
     bool limiterOn = false; ///< limiter detector active
     bool compressorOn = false; ///< compressor detector active

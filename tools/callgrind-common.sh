@@ -10,6 +10,9 @@ cost_of () {
     { grep -E "$1" "$annotated" || true; } | awk '{ gsub(",", "", $1); s += $1 } END { print s + 0 }'
 }
 
+# Work folders of every count of the script, removed when it ends.
+work_folders=()
+
 # count_instructions <program> <benchmark> <function> [factor ...]   (default factors: 1 16)
 # Builds bench/<program> and, for each oversampling factor, runs <benchmark>/factor:<f>/avx2:1
 # (avx2:0 when SIMD=baseline) under callgrind, collecting inside <function> only. The benchmark
@@ -27,7 +30,8 @@ count_instructions () {
     local factors=("$@")
     [ ${#factors[@]} -eq 0 ] && factors=(1 16)
     work="$(mktemp -d)"
-    trap 'rm -rf "$work"' EXIT
+    work_folders+=("$work")
+    trap 'rm -rf "${work_folders[@]}"' EXIT
 
     for factor in "${factors[@]}"; do
         local out="$work/callgrind.$factor" tree="$work/tree.$factor"

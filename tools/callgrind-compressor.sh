@@ -13,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/callgrind-common.sh"
 
 report () {
     local filters circuit
-    filters=$(( $(cost_of 'SVFilterBase::processChain(Pair)?\([^{]*$') + $(cost_of 'IIRFilterBase<juce::SpinLock>::processSamples\(') ))
+    filters=$(( $(cost_of 'SVFilterBase::processChain(Pair)?\([^{]*$') + $(cost_of 'TQR::Biquad::process(Block|Chain|ChainPair)\(') ))
     circuit=$(cost_of 'TQRK77RCompressor::solveGains<')
 
     awk -v t="$2" -v f="$filters" -v c="$circuit" -v calls="$3" -v factor="$1" 'BEGIN {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Counts the instructions executed inside OrvaneK77RAudioProcessor::processBlock with valgrind's
 # callgrind (stable from run to run, unlike wall-clock time on a shared machine) while the
-# processor benchmark runs "Drums Crush" on a stereo drum-like signal in 512-sample blocks at
-# 48 kHz, and prints them per sample per channel, with the share of the circuit models
-# (compressor, transformer, oversampler) and the rest of the block chain (calibration, noise
-# floor, meters, crossfade, copies).
+# processor benchmark runs "Drums Crush" in 512-sample blocks at 48 kHz on two stereo signals in
+# turn, a drum-like one of moderate level and a hot, dense one (pink noise with drum hits, RMS
+# -12 dBFS, peaks above 0 dBFS), and prints them per sample per channel, with the share of the
+# circuit models (compressor, transformer, oversampler) and the rest of the block chain
+# (calibration, noise floor, meters, crossfade, copies).
 # Usage: tools/callgrind-processor.sh [factor ...]   (default: 1 16); uses build/release.
 # Runs the AVX2 build of the core's dispatched loops; SIMD=baseline runs the SSE2 build (needed on
 # a host without AVX2).
@@ -25,4 +26,7 @@ report () {
     }'
 }
 
+echo "drum-like signal (RMS -16.6 dBFS, peaks -3.2 dBFS):"
 count_instructions ProcessorBench processBlockCounted OrvaneK77RAudioProcessor::processBlock "$@"
+echo "hot signal (RMS -12 dBFS, peaks +1.4 dBFS):"
+count_instructions ProcessorBench processBlockHotCounted OrvaneK77RAudioProcessor::processBlock "$@"

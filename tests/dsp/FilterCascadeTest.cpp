@@ -1,9 +1,10 @@
 #include "FilterCascade.h"
-#include "TQRK77RCompressor.h"
 #include "FilterTestSupport.h"
+#include "TQRK77RCompressor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -353,6 +354,58 @@ TEST (FilterCascade, ChannelsInPairsMatchChannelsOneAtATime)
 
             ASSERT_EQ (first, firstAlone) << pairCase.name << ", block " << block;
             ASSERT_EQ (second, secondAlone) << pairCase.name << ", block " << block;
+        }
+    }
+}
+
+TEST (FilterCascade, TailAndSecondChainMatchRunningThemAfterwards)
+{
+    // The limiter side chain's equaliser, with a high-pass as the tail and another on a second
+    // block; 0 to 2 stages in each, the cascade prepared or released, blocks of varied lengths.
+    const auto highPass = TQR::IIRFilter::design (TQR::HighPass2, 120.0, 0.7071, 1.0, 48000.0);
+    const auto shelf = TQR::IIRFilter::design (TQR::HighShelf, 3000.0, 0.7, 0.5, 48000.0);
+
+    for (bool released : { false, true })
+    {
+        for (int tailLength = 0; tailLength <= 2; ++tailLength)
+        {
+            for (int otherLength = 0; otherLength <= 2; ++otherLength)
+            {
+                TQR::FilterCascade together, apart;
+
+                for (auto* cascade : { &together, &apart })
+                {
+                    TQRK77RCompressor::addLimiterSideChainStages (*cascade);
+                    cascade->prepare (48000.0, 1);
+
+                    if (released)
+                        cascade->release();
+                }
+
+                TQR::BiquadState tail[2] = { { highPass }, { shelf } }, tailApart[2] = { { highPass }, { shelf } };
+                TQR::BiquadState other[2] = { { shelf }, { highPass } }, otherApart[2] = { { shelf }, { highPass } };
+                TQR::BiquadState* tailPointers[] = { &tail[0], &tail[1] };
+                TQR::BiquadState* tailApartPointers[] = { &tailApart[0], &tailApart[1] };
+                TQR::BiquadState* otherPointers[] = { &other[0], &other[1] };
+                TQR::BiquadState* otherApartPointers[] = { &otherApart[0], &otherApart[1] };
+
+                auto x = noise (3000, 1.0f, 41), y = noise (3000, 1.0f, 42);
+                auto xApart = x, yApart = y;
+
+                for (int start = 0, b = 0; start < 3000; ++b)
+                {
+                    const auto n = std::min (3000 - start, b % 3 == 0 ? 1 : 517);
+                    together.processWithTail (x.data() + start, n, 0, tailPointers, tailLength, y.data() + start, otherPointers, otherLength);
+
+                    apart.process (xApart.data() + start, n, 0);
+                    TQR::Biquad::processChain (tailApartPointers, tailLength, xApart.data() + start, n);
+                    TQR::Biquad::processChain (otherApartPointers, otherLength, yApart.data() + start, n);
+                    start += n;
+                }
+
+                ASSERT_EQ (x, xApart) << "tail of " << tailLength << ", released " << released;
+                ASSERT_EQ (y, yApart) << "other chain of " << otherLength << ", released " << released;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 using namespace CompressorTestSupport;
@@ -17,11 +18,18 @@ protected:
 };
 
 // A high-pass filter is off exactly when it passes DC unchanged.
-bool passesDC (juce::IIRFilter& filter)
+bool passesDC (TQR::BiquadFilter& filter)
 {
     std::vector<float> dc (4800, 1.0f);
     filter.processSamples (dc.data(), (int) dc.size());
     return dc.back() == 1.0f;
+}
+
+// A filter's section as b0, b1, b2, a1, a2.
+std::array<float, 5> sectionOf (const TQR::BiquadFilter& filter)
+{
+    const auto& c = filter.getCoefficients();
+    return { c.b0, c.b1, c.b2, c.a1, c.a2 };
 }
 } // namespace
 
@@ -143,8 +151,8 @@ TEST_F (CompressorSetup, SideChainHighPassIsOffAt20HzAndOnFrom20Point01)
 
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (model->compressorHPF.getCoefficients().coefficients[i], expected[i]) << i;
-        EXPECT_EQ (model->limiterHPF.getCoefficients().coefficients[i], expected[i]) << i;
+        EXPECT_EQ (sectionOf (model->compressorHPF)[i], expected[i]) << i;
+        EXPECT_EQ (sectionOf (model->limiterHPF)[i], expected[i]) << i;
     }
 }
 
@@ -323,7 +331,7 @@ TEST_F (CompressorSetup, TheSameSettingsTwiceLeaveRampsAndFiltersUntouched)
     ASSERT_GT (twin->driveRamp.remaining, 0) << "the drive ramp runs";
 
     const auto ramp = twin->driveRamp;
-    const auto coefficients = twin->compressorHPF.getCoefficients();
+    const auto coefficients = sectionOf (twin->compressorHPF);
     twin->update (changed);
 
     EXPECT_EQ (twin->driveRamp.remaining, ramp.remaining);
@@ -331,7 +339,7 @@ TEST_F (CompressorSetup, TheSameSettingsTwiceLeaveRampsAndFiltersUntouched)
     EXPECT_EQ (twin->driveRamp.step, ramp.step);
 
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (twin->compressorHPF.getCoefficients().coefficients[i], coefficients.coefficients[i]);
+        EXPECT_EQ (sectionOf (twin->compressorHPF)[i], coefficients[i]);
 
     p = pointers (once, 1000);
     q = pointers (twice, 1000);

@@ -1,10 +1,12 @@
 #include "NoiseFloorGenerator.h"
+#include "SimdDispatch.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 TEST (NoiseFloorGenerator, DrawsTheIntegersOfTheClassicGeneratorSeededWithOne)
@@ -53,4 +55,41 @@ TEST (NoiseFloorGenerator, FormulaIsComputedInSinglePrecision)
         const auto expected = 0.25f + (r * 4.656612873077393e-10f * 2.0f - 1.0f) * 4.0e-5f;
         ASSERT_EQ (s, expected);
     }
+}
+
+TEST (NoiseFloorGenerator, EveryBuildAddsTheFormulasSamplesInBlocksOfAnyLength)
+{
+    const auto previous = TQR::SimdDispatch::getActive();
+
+    for (auto level : { TQR::SimdLevel::baseline, TQR::SimdLevel::avx2 })
+    {
+        if (TQR::SimdDispatch::setActive (level) != level)
+            continue;
+
+        NoiseFloorGenerator reference, generator;
+        std::vector<float> samples (6000);
+
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.001f * (float) (i % 17) - 0.008f;
+
+        const auto input = samples;
+        const int blockLengths[] = { 1, 7, 333, 512, 1000, 31, 2048 };
+        size_t start = 0;
+
+        for (size_t b = 0; start < samples.size(); ++b)
+        {
+            const auto length = std::min ((size_t) blockLengths[b % std::size (blockLengths)], samples.size() - start);
+            generator.addNoise (samples.data() + start, (int) length);
+            start += length;
+        }
+
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const auto r = (float) reference.nextInt();
+            const auto expected = input[i] + (r * 4.656612873077393e-10f * 2.0f - 1.0f) * 4.0e-5f;
+            ASSERT_EQ (samples[i], expected) << "sample " << i << ", " << (level == TQR::SimdLevel::avx2 ? "AVX2" : "baseline") << " build";
+        }
+    }
+
+    TQR::SimdDispatch::setActive (previous);
 }
