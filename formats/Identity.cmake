@@ -16,6 +16,10 @@ set(ORVANE_PRODUCT_SLUG "orvane_k77r")
 # Web addresses and mail of the distributor and the maker (reserved example domains).
 set(ORVANE_DISTRIBUTOR_SITE "https://www.corvessa.example/")
 set(ORVANE_MAKER_SITE "https://www.orvane-plugins.example/")
+# The new-version check reads versions.xml at the root of this site over plain HTTP; the product's
+# entry there is tagged with ORVANE_PRODUCT_SLUG. The link it shows opens the account page.
+set(ORVANE_VERSION_CHECK_SITE "http://www.orvane-plugins.example/")
+set(ORVANE_MAKER_ACCOUNT_PAGE "https://www.orvane-plugins.example/account/")
 set(ORVANE_MAKER_EMAIL "support@orvane-plugins.example")
 set(ORVANE_EFFECT_IDENTIFIER "example.orvane-plugins.OrvaneK77R")
 

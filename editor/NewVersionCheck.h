@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+/**
+    Asks the maker's web site once whether a newer version of the product is out.
+
+    The site serves a small XML file whose document element holds one child per product: the
+    child's tag is the product's key and its text the product's current version. The check reads
+    it with a plain GET on a worker thread of its own, never on the message thread, so a host's
+    interface does not freeze while the network is slow or absent: the connection time-out is
+    explicit and short, a stalled transfer is dropped after the same time, and a reply larger than
+    a few kB counts as no reply. The outcome is handed back on the message thread, and only while
+    the check object still exists; destroying it cancels the request and returns at once.
+*/
+class NewVersionCheck
+{
+public:
+    /** What to ask and how long to wait. */
+    struct Request
+    {
+        juce::URL versionFile; ///< the version file on the site
+        juce::String productKey; ///< tag of this product's entry, compared without regard to case
+        juce::String currentVersion; ///< this build's version text
+        int connectionTimeoutMs = 3000; ///< connecting, and the longest stall of a transfer
+        int maxReplyBytes = 4096; ///< a longer reply is ignored
+    };
+
+    /** What the site said. */
+    struct Outcome
+    {
+        bool newVersionAvailable = false; ///< the site lists a version other than this one
+        juce::String linkText; ///< "version <site's version> available", when it does
+    };
+
+    /** The site's version is shown in the link up to this many characters. */
+    static constexpr int maxVersionTextLength = 24;
+
+    /** Starts the request on a worker; onFinished runs later on the message thread with the
+        outcome (a failure of any kind gives an outcome without a new version), unless this
+        object has been destroyed by then. */
+    NewVersionCheck (Request request, std::function<void (const Outcome&)> onFinished);
+
+    /** Cancels the request and returns without waiting for the network. */
+    ~NewVersionCheck();
+
+    /** The outcome for a reply's text: the first child of the document element whose tag equals
+        the product key (without regard to case) is compared with the current version, byte for
+        byte without regard to ASCII case. Anything else (no XML, no entry, a document type
+        declaration) gives no new version. */
+    static Outcome evaluate (const juce::String& reply, const juce::String& productKey, const juce::String& currentVersion);
+
+    /** The version file, product key and version of this build. */
+    static Request defaultRequest();
+
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> shared;
+
+    JUCE_DECLARE_NON_COPYABLE (NewVersionCheck)
+};

@@ -1,0 +1,16 @@
+#include "NewVersionLink.h"
+
+NewVersionLink::NewVersionLink (ExternalOpener& externalOpener, const juce::URL& accountPage)
+    : juce::HyperlinkButton (juce::translate ("New version available"), accountPage),
+      opener (externalOpener),
+      page (accountPage)
+{
+    setName ("new button");
+}
+
+NewVersionLink::~NewVersionLink() = default;
+
+void NewVersionLink::clicked()
+{
+    opener.openAddress (page);
+}
