@@ -17,7 +17,7 @@ cleanup () {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" \
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" \
     > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
@@ -29,10 +29,23 @@ done
 [ -s "$work/display" ] || { echo "with-xvfb: Xvfb did not start" >&2; exit 1; }
 
 export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
-printf 'Color BorderColor "gray"\n' > "$work/twmrc"
+# Xvfb has only its built-in "fixed" font: twm exits at start when its default fonts are missing
+# (and the server then resets, dropping the window manager's atoms the framework relies on).
+cat > "$work/twmrc" <<'TWMRC'
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+Color
+{
+    BorderColor "gray"
+}
+TWMRC
 twm -f "$work/twmrc" > "$work/twm.log" 2>&1 &
 wm_pid=$!
 sleep 0.3
+kill -0 "$wm_pid" 2>/dev/null || { echo "with-xvfb: twm did not start" >&2; tail -5 "$work/twm.log" >&2; exit 1; }
 
 set +e
 "$@"
