@@ -31,12 +31,15 @@ done
 export DISPLAY=":$(tr -d '[:space:]' < "$work/display")"
 # Xvfb has only its built-in "fixed" font: twm exits at start when its default fonts are missing
 # (and the server then resets, dropping the window manager's atoms the framework relies on).
+# Windows are placed where their programs ask, never interactively (which holds the server).
 cat > "$work/twmrc" <<'TWMRC'
 TitleFont "fixed"
 ResizeFont "fixed"
 MenuFont "fixed"
 IconFont "fixed"
 IconManagerFont "fixed"
+RandomPlacement
+UsePPosition "on"
 Color
 {
     BorderColor "gray"
