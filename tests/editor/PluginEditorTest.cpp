@@ -226,3 +226,36 @@ TEST_F (PluginEditorTest, ASlotSwitchFromTheToolbarReachesThePanelAndTheHost)
 
     EXPECT_TRUE (ratioSent) << "the host hears slot A's ratio";
 }
+
+TEST (PluginEditorFonts, WindowTextsUseTheCompiledInDejaVuFacesWhileAWindowExists)
+{
+    auto processor = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    juce::Typeface::Ptr plain, bold;
+
+    {
+        juce::SharedResourcePointer<EditorFonts> fonts;
+        plain = fonts->getPlainTypeface();
+        bold = fonts->getBoldTypeface();
+    }
+
+    ASSERT_NE (plain, nullptr);
+    ASSERT_NE (bold, nullptr);
+    EXPECT_EQ (plain->getName(), "DejaVu Sans");
+    EXPECT_EQ (bold->getName(), "DejaVu Sans");
+    EXPECT_EQ (bold->getStyle(), "Bold");
+
+    // Texts drawn in a plain font anywhere in the window (menus, the panel's readout) resolve to
+    // the faces compiled in, not to whatever the machine has installed.
+    EXPECT_EQ (juce::Font (13.0f).getTypefacePtr(), plain);
+    EXPECT_EQ (juce::Font (17.0f, juce::Font::bold).getTypefacePtr(), bold);
+
+    auto* window = dynamic_cast<OrvaneK77RAudioProcessorEditor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getPanel().hpfLabel->getFont().getTypefacePtr(), plain);
+
+    // With the last window gone, the framework's own default comes back.
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+    EXPECT_NE (juce::Font (13.0f).getTypefacePtr(), plain);
+}
