@@ -330,29 +330,43 @@ float PXDK77RUI::meterTarget (int meterMode, float level) noexcept
     return (float) (0.8 * (double) (decibels / 24.0f) + 0.1);
 }
 
+bool PXDK77RUI::moveIndicator (VertMeter& meter, float target, juce::uint32 nowMs) noexcept
+{
+    // An unsigned difference: a wrap of the millisecond counter is harmless.
+    const auto dt = (float) (juce::uint32) (nowMs - meter.lastUpdateMs) / 1000.0f;
+    meter.lastUpdateMs = nowMs;
+
+    const auto p = meter.indicatorPosition;
+    const auto s = meter.indicatorSmoothing;
+    const auto v = ((target - p) / std::max (dt, 0.01f)) * s + (1.0f - s) * meter.indicatorVelocity;
+    meter.indicatorVelocity = v;
+
+    const auto q = juce::jlimit (0.0f, 1.0f, p + v * dt);
+
+    if (q == p)
+        return false;
+
+    meter.indicatorPosition = q;
+    return true;
+}
+
 void PXDK77RUI::updateMeter()
 {
     if (processor == nullptr)
         return;
 
-    const auto now = services.meterClock();
-    const auto dt = (float) (juce::uint32) (now - meter->lastUpdateMs) / 1000.0f;
-    meter->lastUpdateMs = now;
-
     const auto settings = processor->getActiveSettings();
-    const auto target = meterTarget (settings.meterMode, (float) settings.meterLevel);
-    const auto p = meter->indicatorPosition;
-    const auto s = meter->indicatorSmoothing;
-    const auto v = ((target - p) / std::max (dt, 0.01f)) * s + (1.0f - s) * meter->indicatorVelocity;
-    meter->indicatorVelocity = v;
+    const auto height = (float) meter->getHeight();
+    const auto oldRow = VertMeter::indicatorY (meter->indicatorPosition, height);
 
-    const auto q = juce::jlimit (0.0f, 1.0f, p + v * dt);
+    if (! moveIndicator (*meter, meterTarget (settings.meterMode, (float) settings.meterLevel), services.meterClock()))
+        return;
 
-    if (q != p)
-    {
-        meter->indicatorPosition = q;
-        meter->repaint();
-    }
+    // Only the rows the two indicator lines leave and reach.
+    const auto newRow = VertMeter::indicatorY (meter->indicatorPosition, height);
+    const auto top = (int) std::floor (std::min (oldRow, newRow)) - 3;
+    const auto bottom = (int) std::ceil (std::max (oldRow, newRow)) + 3;
+    meter->repaint (0, top, meter->getWidth(), bottom - top);
 }
 
 //==============================================================================

@@ -113,6 +113,12 @@ public:
         published level; 0 is the bottom of its travel and 1 the top. */
     static float meterTarget (int meterMode, float level) noexcept;
 
+    /** One step of the indicator's ballistics toward a target, at a time of the millisecond
+        counter: the velocity is smoothed (the newest estimate weighs indicatorSmoothing; the
+        estimate's time step is at least 10 ms), the position moves by velocity x elapsed time and
+        stays within 0 ... 1. True when the position changed. */
+    static bool moveIndicator (VertMeter& meter, float target, juce::uint32 nowMs) noexcept;
+
     /** The window's dialogs; null until the window sets it. */
     DialogListener* dialogListener = nullptr;
 
