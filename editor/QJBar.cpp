@@ -111,12 +111,16 @@ void QJBar::menuItemChosen (int itemId)
 void QJBar::showMenu()
 {
     juce::Component::SafePointer<QJBar> safeThis (this);
+    menuOpen = true;
 
     buildMenu (menuLookAndFeel.get())
         .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (menuButton.get()),
                         [safeThis] (int result)
                         {
                             if (auto* bar = safeThis.getComponent())
+                            {
+                                bar->menuOpen = false;
                                 bar->menuItemChosen (result);
+                            }
                         });
 }

@@ -63,6 +63,8 @@ public:
     juce::ImageButton& getLogoButton() noexcept { return *logoButton; }
     /** The menu button. */
     juce::ImageButton& getMenuButton() noexcept { return *menuButton; }
+    /** Whether the bar's menu is open. */
+    bool isMenuOpen() const noexcept { return menuOpen; }
     /** The look-and-feel the menu is drawn with. */
     LNF& getMenuLookAndFeel() noexcept { return *menuLookAndFeel; }
 
@@ -78,6 +80,7 @@ private:
 
     ExternalOpener& opener;
     juce::Array<juce::File> manualFolders;
+    bool menuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QJBar)
 };

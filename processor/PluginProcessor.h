@@ -95,11 +95,12 @@ public:
     bool acceptsMidi() const override { return false; } ///< no MIDI
     bool producesMidi() const override { return false; } ///< no MIDI
 
-    /** No editor yet: hosts show their generic parameter view. */
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    /** The plug-in window (OrvaneK77RAudioProcessorEditor, defined with the editor); the caller
+        owns it. */
+    juce::AudioProcessorEditor* createEditor() override;
 
-    /** No editor yet. */
-    bool hasEditor() const override { return false; }
+    /** The plug-in has its own window in every host format. */
+    bool hasEditor() const override { return true; }
 
     //==============================================================================
     /** Sets a parameter by index and lets the circuit model take up the active slot (also for an

@@ -1,0 +1,108 @@
+#include "PluginEditor.h"
+
+namespace
+{
+/** Whether a menu that belongs to a component inside the window is open. */
+bool hasOpenMenu (juce::Component& component)
+{
+    if (auto* toolbar = dynamic_cast<TopToolbar*> (&component))
+        if (toolbar->isMenuOpen())
+            return true;
+
+    if (auto* bar = dynamic_cast<QJBar*> (&component))
+        if (bar->isMenuOpen())
+            return true;
+
+    for (auto* child : component.getChildren())
+        if (hasOpenMenu (*child))
+            return true;
+
+    return false;
+}
+} // namespace
+
+// The processor's editor is this window, in every host format.
+juce::AudioProcessorEditor* OrvaneK77RAudioProcessor::createEditor()
+{
+    return new OrvaneK77RAudioProcessorEditor (this);
+}
+
+OrvaneK77RAudioProcessorEditor::OrvaneK77RAudioProcessorEditor (OrvaneK77RAudioProcessor* processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit)
+{
+    toolbar = std::make_unique<TopToolbar> (processorToEdit);
+    addAndMakeVisible (*toolbar);
+    windowHeight += TopToolbar::toolbarHeight;
+    toolbar->dialogListener = this;
+
+    ui = std::make_unique<PXDK77RUI> (processorToEdit);
+    addAndMakeVisible (*ui, 0); // beneath the toolbar
+
+    about = std::make_unique<About>();
+    addChildComponent (*about);
+
+    ui->dialogListener = this;
+
+    // The distributor bar along the panel's bottom edge.
+    windowHeight += QJBar::barHeight;
+    setResizable (false, false);
+    setSize (windowWidth, windowHeight);
+}
+
+OrvaneK77RAudioProcessorEditor::~OrvaneK77RAudioProcessorEditor()
+{
+    // An open menu draws with its owner's look-and-feel and calls back into it: close it first.
+    if (hasOpenMenu (*this))
+        juce::PopupMenu::dismissAllActiveMenus();
+
+    ui.reset();
+    about.reset();
+    toolbar.reset();
+}
+
+void OrvaneK77RAudioProcessorEditor::paint (juce::Graphics&)
+{
+}
+
+void OrvaneK77RAudioProcessorEditor::resized()
+{
+    toolbar->setBounds (0, 0, windowWidth, TopToolbar::toolbarHeight);
+    about->setTopLeftPosition ((getWidth() - about->getWidth()) / 2, (getHeight() - about->getHeight()) / 2);
+    ui->setBounds (0, TopToolbar::toolbarHeight, windowWidth, windowHeight - TopToolbar::toolbarHeight);
+}
+
+void OrvaneK77RAudioProcessorEditor::setControlHighlight (ParameterControlHighlightInfo info)
+{
+    if (info.isHighlighted)
+    {
+        if (auto* control = ui->getControlFor (info.parameterIndex))
+            ui->highlights[info.parameterIndex] = { ui->getLocalArea (control, control->getLocalBounds()), info.suggestedColour };
+    }
+    else
+    {
+        ui->highlights.erase (info.parameterIndex);
+    }
+
+    ui->repaint();
+}
+
+int OrvaneK77RAudioProcessorEditor::getControlParameterIndex (juce::Component& control)
+{
+    return ui->getParameterIndexFor (&control);
+}
+
+void OrvaneK77RAudioProcessorEditor::comboBoxChanged (juce::ComboBox*)
+{
+}
+
+void OrvaneK77RAudioProcessorEditor::dialogOpen (int dialogId)
+{
+    if (dialogId == aboutDialog)
+        about->setVisible (true);
+}
+
+void OrvaneK77RAudioProcessorEditor::dialogClose (int dialogId)
+{
+    if (dialogId == aboutDialog)
+        about->setVisible (false);
+}
