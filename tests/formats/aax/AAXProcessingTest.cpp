@@ -1,7 +1,7 @@
 // AAX instances driven through the fake host: preparation, blocks, side chain, notifications,
 // parameters and state, compared with the processor driven directly.
 
-#include "AAXAllocationHook.h"
+#include "ThreadAllocationCounter.h"
 #include "AAXStems.h"
 #include "FakeAAXHost.h"
 #include "JuceAAX_Processor.h"
@@ -611,7 +611,7 @@ TEST (AAXAllocation, BlockCallsAllocateNothing)
             auto& fields = host.contextFor (input, key.data(), block.sideChainField);
             void* const instances[] = { fields.data() };
 
-            const AAXAllocationCounter counter;
+            const ThreadAllocationCounter counter;
             host.component.processProc (instances, instances + 1);
             EXPECT_EQ (counter.count(), 0) << "factor " << factor << ", block of " << block.length;
             position += block.length;
@@ -621,7 +621,7 @@ TEST (AAXAllocation, BlockCallsAllocateNothing)
 
 TEST (AAXAllocation, CountingSeesAllocations)
 {
-    const AAXAllocationCounter counter;
+    const ThreadAllocationCounter counter;
     auto* text = new juce::String ("not empty");
     delete text;
     EXPECT_GT (counter.count(), 0) << "the counting hook itself works";

@@ -1,79 +1,14 @@
-// Counts heap allocations made on the render thread while the unit renders. The program is linked
-// with the C allocation functions wrapped (see CMakeLists.txt) and replaces operator new, so every
-// allocation of the adapter, the stand-in, the processor and the framework passes through here.
+// Counts heap allocations made on the render thread while the unit renders (ThreadAllocationCounter:
+// every allocation of the adapter, the stand-in, the processor and the framework is seen).
 
 #include "FakeAUHost.h"
+#include "ThreadAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 
-extern "C"
-{
-    void* __real_malloc (size_t);
-    void* __real_calloc (size_t, size_t);
-    void* __real_realloc (void*, size_t);
-    void* __real_aligned_alloc (size_t, size_t);
-    int __real_posix_memalign (void**, size_t, size_t);
-}
-
-namespace
-{
-thread_local bool counting = false;
-thread_local int allocations = 0;
-
-void note() noexcept
-{
-    if (counting)
-        ++allocations;
-}
-} // namespace
-
-extern "C"
-{
-    void* __wrap_malloc (size_t size)
-    {
-        note();
-        return __real_malloc (size);
-    }
-    void* __wrap_calloc (size_t n, size_t size)
-    {
-        note();
-        return __real_calloc (n, size);
-    }
-    void* __wrap_realloc (void* p, size_t size)
-    {
-        note();
-        return __real_realloc (p, size);
-    }
-    void* __wrap_aligned_alloc (size_t a, size_t size)
-    {
-        note();
-        return __real_aligned_alloc (a, size);
-    }
-    int __wrap_posix_memalign (void** p, size_t a, size_t size)
-    {
-        note();
-        return __real_posix_memalign (p, a, size);
-    }
-}
-
-void* operator new (std::size_t size)
-{
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -100,10 +35,13 @@ struct OutputList
 
 TEST (AudioUnitAllocation, CountingSeesAllocations)
 {
-    counting = true;
-    allocations = 0;
-    auto* p = new juce::String ("not empty");
-    counting = false;
+    int allocations = 0;
+    juce::String* p = nullptr;
+    {
+        const ThreadAllocationCounter counter;
+        p = new juce::String ("not empty");
+        allocations = counter.count();
+    }
     delete p;
     EXPECT_GT (allocations, 0) << "the counting hook itself works";
 }
@@ -157,10 +95,13 @@ TEST (AudioUnitAllocation, RenderAllocatesNothing)
                         output.list()->mBuffers[i].mDataByteSize = (UInt32) (sizeof (float) * output.list()->mBuffers[i].mNumberChannels * (size_t) sizes[b]);
 
                     AudioUnitRenderActionFlags flags = 0;
-                    counting = true;
-                    allocations = 0;
-                    const auto status = AudioUnitRender (host.unit(), &flags, &timeStamp, 0, (UInt32) sizes[b], output.list());
-                    counting = false;
+                    int allocations = 0;
+                    OSStatus status = noErr;
+                    {
+                        const ThreadAllocationCounter counter;
+                        status = AudioUnitRender (host.unit(), &flags, &timeStamp, 0, (UInt32) sizes[b], output.list());
+                        allocations = counter.count();
+                    }
                     timeStamp.mSampleTime += sizes[b];
 
                     ASSERT_EQ (status, noErr) << what << ", block " << b;

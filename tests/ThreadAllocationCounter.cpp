@@ -1,7 +1,7 @@
 // Every allocation of our code and of the framework's passes through here: the program is linked
 // with the C allocation functions wrapped (see CMakeLists.txt) and replaces operator new.
 
-#include "AAXAllocationHook.h"
+#include "ThreadAllocationCounter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -29,18 +29,18 @@ void note() noexcept
 }
 } // namespace
 
-AAXAllocationCounter::AAXAllocationCounter() noexcept
+ThreadAllocationCounter::ThreadAllocationCounter() noexcept
 {
     allocations = 0;
     counting = true;
 }
 
-AAXAllocationCounter::~AAXAllocationCounter()
+ThreadAllocationCounter::~ThreadAllocationCounter()
 {
     counting = false;
 }
 
-int AAXAllocationCounter::count() const noexcept
+int ThreadAllocationCounter::count() const noexcept
 {
     return allocations;
 }
