@@ -7,6 +7,7 @@
 // the same blocks through a plain gain loop for a machine-independent ratio. The "avx2" argument
 // chooses the build of the core's dispatched loops: 0 the SSE2 baseline, 1 AVX2.
 
+#include "BenchSignals.h"
 #include "PluginProcessor.h"
 #include "SimdBenchSupport.h"
 
@@ -30,20 +31,14 @@ std::unique_ptr<OrvaneK77RAudioProcessor> makeProcessor (int factor)
     return processor;
 }
 
-/** Noise with a drum-like envelope, seeded, long enough not to repeat within a run. */
+/** The drum-like noise of every block-call benchmark, long enough not to repeat within a run. */
 juce::AudioBuffer<float> makeInput()
 {
+    const auto channels = BenchSignals::drumLikeNoise (2, blockSize * inputBlocks);
     juce::AudioBuffer<float> input (2, blockSize * inputBlocks);
-    std::mt19937 random (77);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
 
-    for (int i = 0; i < input.getNumSamples(); ++i)
-    {
-        const auto envelope = 0.1f + 0.6f * std::exp (-(float) (i % 12000) / 2000.0f);
-
-        for (int c = 0; c < 2; ++c)
-            input.setSample (c, i, envelope * uniform (random));
-    }
+    for (int c = 0; c < 2; ++c)
+        input.copyFrom (c, 0, channels[(size_t) c].data(), input.getNumSamples());
 
     return input;
 }

@@ -7,6 +7,8 @@
 
 #include "RawVst2Host.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -18,22 +20,9 @@ constexpr int blockSize = 512;
 constexpr int inputBlocks = 64;
 constexpr int drumsCrush = 3;
 
-/** Noise with a drum-like envelope, seeded: ProcessorBench's signal. */
 std::vector<std::vector<float>> makeInput()
 {
-    std::vector<std::vector<float>> input (2, std::vector<float> (blockSize * inputBlocks));
-    std::mt19937 random (77);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-
-    for (size_t i = 0; i < input[0].size(); ++i)
-    {
-        const auto envelope = 0.1f + 0.6f * std::exp (-(float) (i % 12000) / 2000.0f);
-
-        for (auto& channel : input)
-            channel[i] = envelope * uniform (random);
-    }
-
-    return input;
+    return BenchSignals::drumLikeNoise (2, blockSize * inputBlocks);
 }
 } // namespace
 

@@ -9,6 +9,8 @@
 #include "PluginProcessor.h"
 #include "Vst3RawHost.h"
 
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,22 +26,9 @@ constexpr int drumsCrush = 3;
 
 const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
 
-/** Noise with a drum-like envelope, seeded as ProcessorBench's. */
 std::vector<std::vector<float>> makeInput()
 {
-    std::vector<std::vector<float>> input (2, std::vector<float> (blockSize * inputBlocks));
-    std::mt19937 random (77);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-
-    for (size_t i = 0; i < input[0].size(); ++i)
-    {
-        const auto envelope = 0.1f + 0.6f * std::exp (-(float) (i % 12000) / 2000.0f);
-
-        for (auto& channel : input)
-            channel[i] = envelope * uniform (random);
-    }
-
-    return input;
+    return BenchSignals::drumLikeNoise (2, blockSize * inputBlocks);
 }
 } // namespace
 
