@@ -5,8 +5,10 @@
 #include "Vst2SpeakerArrangementNames.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
@@ -16,14 +18,19 @@ namespace PinFlag = Vst2InterfaceValues::PinFlag;
 // a host.
 constexpr int firstMadeUpOpcode = 100000;
 
-// The host whose entry call is creating an effect on this thread: the framework asks it for its
-// VST version before any record exists.
-thread_local Vst2::audioMasterCallback hostBeingConnected = nullptr;
+// The host whose entry call is creating an effect: the framework asks it for its VST version
+// before any record exists. Creations are serialised (creationMutex, never taken on the audio
+// thread), so one value serves; it is not thread-local because a thread-local variable in a
+// dlopen'ed library trips the leak checker of sanitised hosts and test programs.
+std::mutex creationMutex;
+std::atomic<Vst2::audioMasterCallback> hostBeingConnected { nullptr };
 
 struct ScopedHostBeingConnected
 {
-    explicit ScopedHostBeingConnected (Vst2::audioMasterCallback host) { hostBeingConnected = host; }
+    explicit ScopedHostBeingConnected (Vst2::audioMasterCallback host) : lock (creationMutex) { hostBeingConnected = host; }
     ~ScopedHostBeingConnected() { hostBeingConnected = nullptr; }
+
+    std::lock_guard<std::mutex> lock;
 };
 
 Vst2::t_fstPtrInt copyText (const char* text, void* destination)
@@ -205,7 +212,7 @@ Vst2::t_fstPtrInt Vst2Adapter::frameworkToHost (Vst2::AEffect* frameworkEffect, 
     namespace HostOpcode = Vst2InterfaceValues::HostOpcode;
 
     auto* adapter = frameworkEffect != nullptr ? static_cast<Vst2Adapter*> (frameworkEffect->user) : nullptr;
-    const auto hostCallback = adapter != nullptr ? adapter->host : hostBeingConnected;
+    const auto hostCallback = adapter != nullptr ? adapter->host : hostBeingConnected.load();
     auto* hostEffect = adapter != nullptr ? &adapter->effect : nullptr;
 
     if (hostCallback == nullptr)

@@ -735,17 +735,19 @@ double OrvaneK77RAudioProcessor::getMeterLevel() const noexcept
 //==============================================================================
 namespace
 {
-thread_local OrvaneK77RAudioProcessor* newestFromFactory = nullptr;
+// Not thread-local: a thread-local variable in a dlopen'ed plug-in trips the leak checker of
+// sanitised hosts. The format layer that reads it serialises its creations.
+std::atomic<OrvaneK77RAudioProcessor*> newestFromFactory { nullptr };
 }
 
 OrvaneK77RAudioProcessor* OrvaneK77RAudioProcessor::takeNewestFromFactory() noexcept
 {
-    return std::exchange (newestFromFactory, nullptr);
+    return newestFromFactory.exchange (nullptr);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto* processor = new OrvaneK77RAudioProcessor();
-    newestFromFactory = processor;
+    newestFromFactory.store (processor);
     return processor;
 }

@@ -53,9 +53,9 @@ public:
     /** The processor for the host format being created (the adapters' factory). */
     static std::unique_ptr<OrvaneK77RAudioProcessor> create (WrapperType wrapper);
 
-    /** The processor that the framework's plug-in factory (createPluginFilter) made last on the
-        calling thread, or null; reading it forgets it. A format layer around the framework's
-        entry point finds the instance it wraps this way. */
+    /** The processor that the framework's plug-in factory (createPluginFilter) made last, or null;
+        reading it forgets it. A format layer around the framework's entry point finds the instance
+        it wraps this way, creating one instance at a time. */
     static OrvaneK77RAudioProcessor* takeNewestFromFactory() noexcept;
 
     /** Constructs the processor for the wrapper type the framework is creating (read from the

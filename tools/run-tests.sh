@@ -40,6 +40,7 @@ for stage in "${stages[@]}"; do
 
     echo "=== $stage: tests"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
         ctest --test-dir "$root/build/$stage" --output-on-failure -j "$jobs" "${ctest_args[@]}"

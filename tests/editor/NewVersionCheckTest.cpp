@@ -142,13 +142,13 @@ TEST (NewVersionCheckRoundTrip, HugeRepliesSilentServersAndNoServerGiveNoNewVers
 
     // Nobody listening on the port.
     {
-        juce::URL closed;
+        juce::String closed;
         {
             const auto server = LoopbackServer::replying ("");
-            closed = server->address ("/versions.xml");
+            closed = server->address ("/versions.xml").toString (true);
         }
         auto request = NewVersionCheck::defaultRequest();
-        request.versionFile = closed;
+        request.versionFile = juce::URL (closed); // moved in: the framework's copy of an empty URL body passes null to memcpy
         std::optional<NewVersionCheck::Outcome> outcome;
         NewVersionCheck check (request, [&outcome] (const NewVersionCheck::Outcome& o)
                                { outcome = o; });
