@@ -39,6 +39,10 @@ for stage in "${stages[@]}"; do
     build_stage "$stage" "${flags[@]}"
 
     echo "=== $stage: tests"
+    # Tests that need no window must never reach an X server: without a DISPLAY the framework
+    # connects to ":0", which may be the virtual server of a window test running beside them and
+    # vanish mid-test. Window tests run under tools/with-xvfb.sh, which sets its own.
+    DISPLAY=":4095" \
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
