@@ -149,14 +149,15 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JuceAAX_Processor)
 };
 
-/** The GUI object of an instance: the processor has no editor of its own, so hosts show their
-    generic parameter view. */
+/** The GUI object of an instance. The stand-in has no way to embed a window in a host's view, so
+    the processor's editor is not offered here: AAX hosts of the stand-in show their generic
+    parameter view. */
 class JuceAAX_GUI final : public AAX_IEffectGUI
 {
 public:
     /** The GUI creation function the description registers. */
     static AAX_IEffectGUI* Create();
 
-    bool HasView() const override { return false; } ///< no view of its own
+    bool HasView() const override { return false; } ///< no embedded view on the stand-in
 };
 } // namespace AAXClasses
