@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 
 namespace
 {
@@ -20,10 +19,6 @@ constexpr int blockSize = 512;
 constexpr int inputBlocks = 64;
 constexpr int drumsCrush = 3;
 
-std::vector<std::vector<float>> makeInput()
-{
-    return BenchSignals::drumLikeNoise (2, blockSize * inputBlocks);
-}
 } // namespace
 
 static void blockCall (benchmark::State& state)
@@ -39,7 +34,7 @@ static void blockCall (benchmark::State& state)
 
     instance.resume (rate, blockSize);
 
-    const auto input = makeInput();
+    const auto input = BenchSignals::drumLikeNoise (2, blockSize * inputBlocks);
     Buffers inputs (4, blockSize), outputs (2, blockSize);
     size_t position = 0;
 

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 
 using namespace Vst3RawHost;
 
@@ -26,10 +25,6 @@ constexpr int drumsCrush = 3;
 
 const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
 
-std::vector<std::vector<float>> makeInput()
-{
-    return BenchSignals::drumLikeNoise (2, blockSize * inputBlocks);
-}
 } // namespace
 
 static void adapterProcess (benchmark::State& state)
@@ -67,7 +62,7 @@ static void adapterProcess (benchmark::State& state)
 
     Block block ({ 2, 2 }, 2, blockSize);
 
-    const auto input = makeInput();
+    const auto input = BenchSignals::drumLikeNoise (2, blockSize * inputBlocks);
     size_t position = 0;
 
     for (auto _ : state)

@@ -162,7 +162,6 @@ void IIRFilter::prepare (double newSampleRate, int newNumChannels)
 
     coefficients = design (type, frequency, q, gain, newSampleRate);
 
-    channelStates.clear();
     channelStates.assign ((size_t) (newNumChannels > 0 ? newNumChannels : 0), BiquadState { coefficients, 0.0f, 0.0f });
 }
 

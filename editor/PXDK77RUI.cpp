@@ -63,7 +63,7 @@ PXDK77RUI::PXDK77RUI (OrvaneK77RAudioProcessor* processorToEdit, Services servic
     meter->lastUpdateMs = services.meterClock();
 
     newVersionLink = std::make_unique<NewVersionLink> (*services.opener, services.accountPage);
-    addAndMakeVisible (*newVersionLink);
+    addChildComponent (*newVersionLink); // shown once a newer version is known
     newVersionLink->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xccffffff));
 
     mixKnob = makeKnob<SmallKnob> (*this, *this, 0.0);
@@ -99,8 +99,6 @@ PXDK77RUI::PXDK77RUI (OrvaneK77RAudioProcessor* processorToEdit, Services servic
     limitRecoveryKnob->setMouseDragSensitivity (80);
     setSweep (*compRecoveryKnob, { 300.0f, 420.0f });
     compRecoveryKnob->setMouseDragSensitivity (80);
-
-    newVersionLink->setVisible (false);
 
     startTimer (versionCheckTimer, services.versionCheckDelayMs);
 

@@ -1,26 +1,5 @@
 #include "PluginEditor.h"
 
-namespace
-{
-/** Whether a menu that belongs to a component inside the window is open. */
-bool hasOpenMenu (juce::Component& component)
-{
-    if (auto* toolbar = dynamic_cast<TopToolbar*> (&component))
-        if (toolbar->isMenuOpen())
-            return true;
-
-    if (auto* bar = dynamic_cast<QJBar*> (&component))
-        if (bar->isMenuOpen())
-            return true;
-
-    for (auto* child : component.getChildren())
-        if (hasOpenMenu (*child))
-            return true;
-
-    return false;
-}
-} // namespace
-
 // The processor's editor is this window, in every host format.
 juce::AudioProcessorEditor* OrvaneK77RAudioProcessor::createEditor()
 {
@@ -51,10 +30,7 @@ OrvaneK77RAudioProcessorEditor::OrvaneK77RAudioProcessorEditor (OrvaneK77RAudioP
 
 OrvaneK77RAudioProcessorEditor::~OrvaneK77RAudioProcessorEditor()
 {
-    // An open menu draws with its owner's look-and-feel and calls back into it: close it first.
-    if (hasOpenMenu (*this))
-        juce::PopupMenu::dismissAllActiveMenus();
-
+    // The toolbar and the distributor bar each close their own open menu when they go.
     ui.reset();
     about.reset();
     toolbar.reset();

@@ -41,7 +41,12 @@ QJBar::QJBar (ExternalOpener& openerToUse, juce::Array<juce::File> manualSearchF
     menuLookAndFeel = std::make_unique<LNF>();
 }
 
-QJBar::~QJBar() = default;
+QJBar::~QJBar()
+{
+    // The open menu draws with this bar's look-and-feel: close it before that goes.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+}
 
 void QJBar::paint (juce::Graphics& g)
 {

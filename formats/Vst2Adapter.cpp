@@ -101,7 +101,7 @@ Vst2Adapter::Vst2Adapter (Vst2::audioMasterCallback hostCallback, Vst2::AEffect&
     effect.numPrograms = framework.numPrograms;
     effect.numParams = framework.numParams;
     effect.numInputs = inputBusCount * channelsPerInputBus;
-    effect.numOutputs = outputChannelCount;
+    effect.numOutputs = channelsPerInputBus;
     effect.object = this;
     effect.user = nullptr;
     effect.uniqueID = (Vst2::t_fstInt32) OrvaneK77RIdentity::pluginCode;
@@ -361,7 +361,6 @@ bool Vst2Adapter::setSpeakerArrangement (const Vst2::VstSpeakerArrangement* inpu
         inputArrangementType = input->type;
         outputArrangementType = output->type;
         channelsPerInputBus = input->numChannels;
-        outputChannelCount = output->numChannels;
 
         for (int bus = 0; bus < inputBusCount; ++bus)
             processor.setInputBusActive (bus, true);

@@ -76,8 +76,7 @@ private:
     const Vst2::audioMasterCallback host;
     OrvaneK77RAudioProcessor& processor;
 
-    int channelsPerInputBus = 2;
-    int outputChannelCount = 2;
+    int channelsPerInputBus = 2; // also the output's width: accepted arrangements match
     int inputArrangementType = -1; // none accepted yet
     int outputArrangementType = -1;
 

@@ -424,7 +424,7 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
         auto* output = Outputs().GetIOElement (e);
 
         if (output == nullptr)
-            throw (OSStatus) kAudioUnitErr_InvalidElement;
+            return kAudioUnitErr_InvalidElement; // returned, not thrown: this is the render thread
 
         auto& list = output->GetBufferList();
 
