@@ -3,6 +3,10 @@
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_SLOPPINESS=time_macros
+# Paths inside the tree are hashed relative to it, so that copies of the tree (other checkouts,
+# CI's fresh clone) share one cache.
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 jobs="${JOBS:-4}"
 
 # build_stage <stage> <configure options...> [-- <build options...>]
