@@ -1,8 +1,12 @@
 // The VST 3 entry point: the framework's plug-in factory, wrapped so that every audio component it
-// creates checks a component state before the framework's wrapper parses it (Vst3StateCheck).
-// Everything else passes through unchanged. The framework's own entry point is renamed at build
-// time (processor/CMakeLists.txt) to juceVst3GetPluginFactory.
+// creates checks a component state before the framework's wrapper parses it (Vst3StateCheck),
+// refuses malformed block calls, runs a block longer than the host announced in slices of the
+// announced length, and refuses a bus arrangement of more than two speakers before the framework
+// rearranges buses the request did not reach. Everything else passes through unchanged. The
+// framework's own entry point is renamed at build time (processor/CMakeLists.txt) to
+// juceVst3GetPluginFactory.
 
+#include "OrvaneK77RIdentity.h"
 #include "Vst3StateCheck.h"
 
 #include <juce_core/juce_core.h>
@@ -13,10 +17,13 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter",
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 #include <pluginterfaces/vst/ivstunits.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <array>
 #include <atomic>
+#include <bitset>
 #include <cstring>
 
 using namespace Steinberg;
@@ -181,11 +188,97 @@ bool readWholeStream (IBStream& stream, juce::MemoryBlock& bytes)
 }
 
 //==============================================================================
+/** The framework's private interface that its edit controller asks a directly connected
+    component for: the framework's processor object, which offers no state and no component. */
+const TUID frameworkProcessorIid = INLINE_UID (0x0101ABAB, 0xABCDEF01, OrvaneK77RIdentity::manufacturerCode, OrvaneK77RIdentity::pluginCode);
+
+/** The length the framework's wrapper prepares its block buffers for until the host sets up
+    processing. */
+constexpr int32 frameworkInitialMaximumBlock = 1024;
+
+/** The first of a number of arrangements that names more than two speakers; the number itself
+    when there is none. */
+int32 firstWiderThanStereo (const Vst::SpeakerArrangement* arrangements, int32 count) noexcept
+{
+    for (int32 i = 0; i < count; ++i)
+        if (std::bitset<64> (arrangements[i]).count() > 2)
+            return i;
+
+    return count;
+}
+
+/** Whether a block call's counts and bus lists can be read: no negative count, no missing bus
+    list. */
+bool isWellFormed (const Vst::ProcessData& data) noexcept
+{
+    if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0
+        || (data.numInputs > 0 && data.inputs == nullptr) || (data.numOutputs > 0 && data.outputs == nullptr))
+        return false;
+
+    for (int32 i = 0; i < data.numInputs; ++i)
+        if (data.inputs[i].numChannels < 0)
+            return false;
+
+    for (int32 i = 0; i < data.numOutputs; ++i)
+        if (data.outputs[i].numChannels < 0)
+            return false;
+
+    return true;
+}
+
+/** The host's buses of one direction, seen from a later start within the block: the same bus
+    records with every channel pointer advanced. Fixed capacity, so that a block call never
+    allocates. */
+class SliceBuses
+{
+public:
+    /** Whether the host's buses fit. */
+    static bool fits (const Vst::AudioBusBuffers* buses, int32 numBuses) noexcept
+    {
+        if (numBuses > maxBuses)
+            return false;
+
+        int64 channels = 0;
+
+        for (int32 b = 0; b < numBuses; ++b)
+            channels += buses[b].numChannels;
+
+        return channels <= maxChannels;
+    }
+
+    /** Points at the host's buses from sample `start` on (they must fit). */
+    Vst::AudioBusBuffers* from (const Vst::AudioBusBuffers* buses, int32 numBuses, int32 start) noexcept
+    {
+        size_t next = 0;
+
+        for (int32 b = 0; b < numBuses; ++b)
+        {
+            auto& bus = sliceBuses[(size_t) b];
+            bus = buses[b];
+
+            if (auto** hostChannels = buses[b].channelBuffers32)
+            {
+                bus.channelBuffers32 = channels.data() + next;
+
+                for (int32 c = 0; c < bus.numChannels; ++c)
+                    channels[next++] = hostChannels[c] != nullptr ? hostChannels[c] + start : nullptr;
+            }
+        }
+
+        return numBuses > 0 ? sliceBuses.data() : nullptr;
+    }
+
+private:
+    static constexpr int32 maxBuses = 8, maxChannels = 32;
+
+    std::array<Vst::AudioBusBuffers, (size_t) maxBuses> sliceBuses {};
+    std::array<Vst::Sample32*, (size_t) maxChannels> channels {};
+};
+
 /** The framework's audio component behind the same interfaces, checking states before the
     framework reads them. Every interface the framework's component offers to hosts is offered
-    here, so that a host reaching the component through any of them ends up at setState below;
-    the framework's private interfaces (the edit controller asks for them) are answered by the
-    framework's component itself. */
+    here, and nothing else but the framework's private processor interface: whatever a host asks
+    for, the only state it reaches is the one of setState below. */
 class GuardedComponent final : public Vst::IComponent,
                                public Vst::IAudioProcessor,
                                public Vst::IUnitInfo,
@@ -234,8 +327,13 @@ public:
             *obj = static_cast<Vst::IConnectionPoint*> (this);
         else if (sameId (iid, Vst::IProcessContextRequirements_iid))
             *obj = static_cast<Vst::IProcessContextRequirements*> (this);
-        else
+        else if (sameId (iid, frameworkProcessorIid))
             return component->queryInterface (iid, obj);
+        else
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
 
         addRef();
         return kResultOk;
@@ -277,6 +375,11 @@ public:
     // Arrangements for buses the plug-in does not have are left aside (the framework would answer
     // a request naming more buses with a plain false, which reads as success, and apply nothing);
     // a missing array is refused before the framework reads it.
+    //
+    // The buses are visited inputs first, each in order: an arrangement of more than two speakers
+    // refuses the call there, the buses visited before it taking their new arrangements and the
+    // others keeping theirs (the framework, left to itself, would fit every bus of a refused
+    // request to it, outputs included).
     tresult PLUGIN_API setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts) override
     {
         if (inputs == nullptr || outputs == nullptr || numIns < 0 || numOuts < 0)
@@ -284,15 +387,56 @@ public:
 
         numIns = juce::jmin (numIns, component->getBusCount (Vst::kAudio, Vst::kInput));
         numOuts = juce::jmin (numOuts, component->getBusCount (Vst::kAudio, Vst::kOutput));
-        return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+
+        const auto acceptedIns = firstWiderThanStereo (inputs, numIns);
+        const auto acceptedOuts = acceptedIns == numIns ? firstWiderThanStereo (outputs, numOuts) : 0;
+
+        if (acceptedIns == numIns && acceptedOuts == numOuts)
+            return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+
+        if (acceptedIns > 0 || acceptedOuts > 0)
+            processor->setBusArrangements (inputs, acceptedIns, outputs, acceptedOuts);
+
+        return kResultFalse;
     }
 
     tresult PLUGIN_API getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement) override { return processor->getBusArrangement (dir, index, arrangement); }
     tresult PLUGIN_API canProcessSampleSize (int32 symbolicSampleSize) override { return processor->canProcessSampleSize (symbolicSampleSize); }
     uint32 PLUGIN_API getLatencySamples() override { return processor->getLatencySamples(); }
-    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override { return processor->setupProcessing (setup); }
+
+    // The framework sizes its block buffers to the announced maximum: a maximum of no samples is
+    // refused.
+    tresult PLUGIN_API setupProcessing (Vst::ProcessSetup& setup) override
+    {
+        if (setup.maxSamplesPerBlock <= 0)
+            return kResultFalse;
+
+        const auto result = processor->setupProcessing (setup);
+
+        if (result == kResultTrue)
+            announcedMaximumBlock.store (setup.maxSamplesPerBlock, std::memory_order_relaxed);
+
+        return result;
+    }
+
     tresult PLUGIN_API setProcessing (TBool state) override { return processor->setProcessing (state); }
-    tresult PLUGIN_API process (Vst::ProcessData& data) override { return processor->process (data); }
+
+    // A malformed call is refused untouched; a block of no samples (a host flushing parameter
+    // changes) passes on. The framework copies a block into buffers of the announced length: a
+    // longer block runs in slices of that length.
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (! isWellFormed (data))
+            return kResultFalse;
+
+        const auto sliceLength = announcedMaximumBlock.load (std::memory_order_relaxed);
+
+        if (data.numSamples <= sliceLength)
+            return processor->process (data);
+
+        return processInSlices (data, sliceLength);
+    }
+
     uint32 PLUGIN_API getTailSamples() override { return processor->getTailSamples(); }
 
     //==============================================================================
@@ -335,6 +479,51 @@ public:
     uint32 PLUGIN_API getProcessContextRequirements() override { return contextRequirements->getProcessContextRequirements(); }
 
 private:
+    // Each slice is a block of its own to the framework: the host's parameter changes and events
+    // come with the first slice (the framework applies them before the block), the outputs' with
+    // the last, and the process context's positions move on with the slice.
+    tresult processInSlices (Vst::ProcessData& data, int32 sliceLength)
+    {
+        if (! SliceBuses::fits (data.inputs, data.numInputs) || ! SliceBuses::fits (data.outputs, data.numOutputs))
+            return kResultFalse;
+
+        auto slice = data;
+        Vst::ProcessContext context {};
+
+        for (int32 start = 0; start < data.numSamples; start += sliceLength)
+        {
+            slice.numSamples = juce::jmin (sliceLength, data.numSamples - start);
+            const auto isFirst = start == 0;
+            const auto isLast = start + slice.numSamples == data.numSamples;
+
+            slice.inputs = sliceInputs.from (data.inputs, data.numInputs, start);
+            slice.outputs = sliceOutputs.from (data.outputs, data.numOutputs, start);
+            slice.inputParameterChanges = isFirst ? data.inputParameterChanges : nullptr;
+            slice.inputEvents = isFirst ? data.inputEvents : nullptr;
+            slice.outputParameterChanges = isLast ? data.outputParameterChanges : nullptr;
+            slice.outputEvents = isLast ? data.outputEvents : nullptr;
+
+            if (data.processContext != nullptr && ! isFirst)
+            {
+                context = *data.processContext;
+                context.projectTimeSamples += start;
+                context.continousTimeSamples += start;
+
+                if ((context.state & Vst::ProcessContext::kTempoValid) != 0 && context.sampleRate > 0.0)
+                    context.projectTimeMusic += (double) start / context.sampleRate * context.tempo / 60.0;
+
+                slice.processContext = &context;
+            }
+
+            const auto result = processor->process (slice);
+
+            if (result != kResultTrue)
+                return result;
+        }
+
+        return kResultTrue;
+    }
+
     explicit GuardedComponent (Vst::IComponent* wrapped)
         : component (wrapped),
           processor (query<Vst::IAudioProcessor> (Vst::IAudioProcessor_iid)),
@@ -357,6 +546,9 @@ private:
     Vst::IUnitInfo* const units;
     Vst::IConnectionPoint* const connection;
     Vst::IProcessContextRequirements* const contextRequirements;
+
+    std::atomic<int32> announcedMaximumBlock { frameworkInitialMaximumBlock };
+    SliceBuses sliceInputs, sliceOutputs;
 };
 
 //==============================================================================

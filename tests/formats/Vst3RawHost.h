@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -481,8 +482,9 @@ struct Block
         outputs.emplace_back ((size_t) outputChannels, std::vector<float> ((size_t) numSamples, 0.0f));
     }
 
-    /** Runs the block through the processor, with optional parameter changes. */
-    tresult process (Vst::IAudioProcessor& processor, Vst::IParameterChanges* changes = nullptr)
+    /** Runs the block through the processor, with optional parameter changes; `edit` may change
+        the call's record before it is made. */
+    tresult process (Vst::IAudioProcessor& processor, Vst::IParameterChanges* changes = nullptr, const std::function<void (Vst::ProcessData&)>& edit = {})
     {
         std::vector<std::vector<float*>> inputPointers, outputPointers;
         std::vector<Vst::AudioBusBuffers> inputBuses, outputBuses;
@@ -525,6 +527,10 @@ struct Block
         data.inputs = inputBuses.data();
         data.outputs = outputBuses.data();
         data.inputParameterChanges = changes;
+
+        if (edit)
+            edit (data);
+
         return processor.process (data);
     }
 

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 using namespace Vst3RawHost;
 
@@ -281,26 +283,49 @@ TEST (Vst3RawHost, BusArrangementsOfOneOrTwoSpeakersInAnyCombinationAreAccepted)
 
 TEST (Vst3RawHost, MoreThanTwoSpeakersOnABusAreRefused)
 {
+    // The buses are visited inputs first, in order: the wide bus refuses the call, the buses
+    // before it take their new arrangements, the others (the outputs too) keep theirs.
+    struct Case
     {
-        // 5.1 on the side chain: refused, while the main bus's new arrangement stays.
-        auto component = makeComponent();
-        std::vector<Vst::SpeakerArrangement> inputs { mono, surround };
-        auto output = mono;
-        EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, &output, 1), kResultFalse);
+        Vst::SpeakerArrangement in, side, out;
+        Vst::SpeakerArrangement expectedIn, expectedSide, expectedOut;
+    };
+    const Case cases[] = {
+        { mono, surround, mono, mono, stereo, stereo }, // 5.1 side chain: the output stays stereo
+        { mono, Vst::SpeakerArr::k30Cine, mono, mono, stereo, stereo },
+        { surround, mono, mono, stereo, stereo, stereo },
+        { mono, mono, surround, mono, mono, stereo },
+    };
 
-        Vst::SpeakerArrangement main = 0, sideChain = 0;
-        ASSERT_EQ (component->processor->getBusArrangement (Vst::kInput, 0, main), kResultTrue);
-        ASSERT_EQ (component->processor->getBusArrangement (Vst::kInput, 1, sideChain), kResultTrue);
-        EXPECT_EQ (main, mono) << "the main bus's new arrangement stays";
-        EXPECT_NE (sideChain, surround);
-        EXPECT_LE (Vst::SpeakerArr::getChannelCount (sideChain), 2);
+    for (const auto& c : cases)
+    {
+        auto component = makeComponent();
+        std::vector<Vst::SpeakerArrangement> inputs { c.in, c.side };
+        auto output = c.out;
+        const auto context = ::testing::Message() << std::hex << c.in << " / " << c.side << " / " << c.out;
+        EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, &output, 1), kResultFalse) << context;
+
+        for (auto [direction, index, expected] : { std::tuple (Vst::kInput, 0, c.expectedIn), std::tuple (Vst::kInput, 1, c.expectedSide), std::tuple (Vst::kOutput, 0, c.expectedOut) })
+        {
+            Vst::SpeakerArrangement arrangement = 0;
+            ASSERT_EQ (component->processor->getBusArrangement (direction, index, arrangement), kResultTrue);
+            EXPECT_EQ (arrangement, expected) << context << ": bus " << index << (direction == Vst::kInput ? " in" : " out");
+        }
+
+        // The buses as they stand then still process.
+        ASSERT_TRUE (component->start ({ c.expectedIn, c.expectedSide }, c.expectedOut, true)) << context;
+        Block block ({ Vst::SpeakerArr::getChannelCount (c.expectedIn), Vst::SpeakerArr::getChannelCount (c.expectedSide) },
+                     Vst::SpeakerArr::getChannelCount (c.expectedOut),
+                     512);
+        fillSine (block, 0, 0.3f, 1000.0, 0);
+        EXPECT_EQ (block.process (*component->processor), kResultTrue) << context;
+        EXPECT_GT (rms (block.out (0)), 0.01) << context;
     }
 
     {
         auto component = makeComponent();
         std::vector<Vst::SpeakerArrangement> inputs { surround, stereo };
         auto output = stereo;
-        EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, &output, 1), kResultFalse) << "5.1 main input";
         EXPECT_EQ (component->processor->setBusArrangements (nullptr, 2, &output, 1), kResultFalse) << "no input array";
         EXPECT_EQ (component->processor->setBusArrangements (inputs.data(), 2, nullptr, 1), kResultFalse) << "no output array";
     }
@@ -509,6 +534,179 @@ TEST (Vst3RawHost, BlocksNeedNoPreparationInsideTheBlockCall)
     Block empty ({ 2, 2 }, 2, 0);
     EXPECT_EQ (empty.process (*component->processor), kResultTrue);
     EXPECT_NEAR (std::atof (attribute (stateText (component->saveState()), "Mix").c_str()), 0.5, 1e-6);
+}
+
+//==============================================================================
+namespace
+{
+/** A block call of the same length with another sample count, bus list or channel count. */
+struct MalformedBlock
+{
+    const char* what;
+    std::function<void (Vst::ProcessData&)> damage;
+};
+
+/** Block lengths: a pattern repeated until a length is reached, the last block cut to fit. */
+std::vector<int> blocksOf (std::vector<int> pattern, int length)
+{
+    std::vector<int> lengths;
+
+    for (int total = 0; total < length; total += lengths.back())
+        lengths.push_back (std::min (pattern[lengths.size() % pattern.size()], length - total));
+
+    return lengths;
+}
+
+/** Each block cut into slices of at most a length. */
+std::vector<int> slicesOf (const std::vector<int>& blocks, int sliceLength)
+{
+    std::vector<int> slices;
+
+    for (auto samples : blocks)
+        for (int start = 0; start < samples; start += sliceLength)
+            slices.push_back (std::min (sliceLength, samples - start));
+
+    return slices;
+}
+
+/** Renders a signal through a component in blocks of the given lengths: a sine on the main input,
+    a louder one on the side chain, and parameter changes with the first block. Returns the output
+    channels. */
+std::vector<std::vector<float>> render (Component& component, std::vector<int> inputChannels, int outputChannels, const std::vector<int>& blockLengths)
+{
+    std::vector<std::vector<float>> output ((size_t) outputChannels);
+    int start = 0;
+
+    for (const auto samples : blockLengths)
+    {
+        Block block (inputChannels, outputChannels, samples);
+        fillSine (block, 0, 0.3f, 1000.0, start);
+        fillSine (block, 1, 0.8f, 150.0, start);
+
+        auto* changes = new ParameterChanges();
+
+        if (start == 0)
+            changes->add (thresholdId, { { 0, 0.2 }, { samples - 1, 0.6 } });
+
+        EXPECT_EQ (block.process (*component.processor, changes), kResultTrue) << "block at " << start;
+        changes->release();
+
+        for (int c = 0; c < outputChannels; ++c)
+            output[(size_t) c].insert (output[(size_t) c].end(), block.out (c).begin(), block.out (c).end());
+
+        start += samples;
+    }
+
+    return output;
+}
+} // namespace
+
+TEST (Vst3RawHost, ABlockLongerThanAnnouncedEqualsAnnouncedSizeBlocks)
+{
+    // The framework copies a block into buffers of the announced maximum: a longer one runs in
+    // slices of that length, with the same output as a host sending them one by one.
+    struct Case
+    {
+        int announced;
+        std::vector<int> blocks;
+        Vst::SpeakerArrangement in, side, out;
+    };
+    const Case cases[] = {
+        { 512, { 1024 }, stereo, stereo, stereo },
+        { 512, { 1300, 512, 100 }, stereo, stereo, stereo },
+        { 64, { 1000, 64, 513 }, mono, stereo, stereo },
+        { 1, { 7 }, stereo, mono, stereo },
+    };
+
+    for (const auto& c : cases)
+    {
+        const std::vector<int> channels { Vst::SpeakerArr::getChannelCount (c.in), Vst::SpeakerArr::getChannelCount (c.side) };
+        const auto outputChannels = Vst::SpeakerArr::getChannelCount (c.out);
+        const auto context = ::testing::Message() << "announced " << c.announced << ", first block " << c.blocks[0];
+
+        auto sliced = makeComponent();
+        ASSERT_TRUE (sliced->start ({ c.in, c.side }, c.out, true, 48000.0, c.announced)) << context;
+        auto reference = makeComponent();
+        ASSERT_TRUE (reference->start ({ c.in, c.side }, c.out, true, 48000.0, c.announced)) << context;
+
+        const auto blocks = blocksOf (c.blocks, 4800);
+        const auto expected = render (*reference, channels, outputChannels, slicesOf (blocks, c.announced));
+        const auto output = render (*sliced, channels, outputChannels, blocks);
+
+        EXPECT_GT (rms (expected[0]), 0.01) << context;
+
+        for (int ch = 0; ch < outputChannels; ++ch)
+            EXPECT_EQ (output[(size_t) ch], expected[(size_t) ch]) << context << ", channel " << ch;
+
+        EXPECT_EQ (stateText (sliced->saveState()), stateText (reference->saveState())) << context << ": the parameter changes of the long block";
+    }
+}
+
+TEST (Vst3RawHost, AMalformedBlockCallIsRefusedUntouched)
+{
+    const MalformedBlock cases[] = {
+        { "a sample count of -1", [] (Vst::ProcessData& data)
+          { data.numSamples = -1; } },
+        { "the lowest sample count", [] (Vst::ProcessData& data)
+          { data.numSamples = std::numeric_limits<int32>::min(); } },
+        { "no input bus list", [] (Vst::ProcessData& data)
+          { data.inputs = nullptr; } },
+        { "no output bus list", [] (Vst::ProcessData& data)
+          { data.outputs = nullptr; } },
+        { "a negative input bus count", [] (Vst::ProcessData& data)
+          { data.numInputs = -1; } },
+        { "a negative output bus count", [] (Vst::ProcessData& data)
+          { data.numOutputs = -2; } },
+        { "a negative channel count", [] (Vst::ProcessData& data)
+          { data.inputs[0].numChannels = -3; } },
+    };
+
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, true));
+    const auto before = component->saveState();
+
+    for (const auto& c : cases)
+    {
+        Block block ({ 2, 2 }, 2, 512);
+        fillSine (block, 0, 0.3f, 1000.0, 0);
+        std::fill (block.out (0).begin(), block.out (0).end(), 0.25f);
+        std::fill (block.out (1).begin(), block.out (1).end(), 0.25f);
+
+        auto* changes = new ParameterChanges();
+        changes->add (mixId, { { 0, 0.5 } });
+        EXPECT_EQ (block.process (*component->processor, changes, c.damage), kResultFalse) << c.what;
+        changes->release();
+
+        EXPECT_EQ (block.out (0), std::vector<float> (512, 0.25f)) << c.what << ": the outputs are untouched";
+        EXPECT_EQ (block.out (1), std::vector<float> (512, 0.25f)) << c.what;
+        EXPECT_EQ (component->saveState(), before) << c.what << ": its parameter changes are not applied";
+    }
+
+    Block block ({ 2, 2 }, 2, 512);
+    fillSine (block, 0, 0.3f, 1000.0, 0);
+    EXPECT_EQ (block.process (*component->processor), kResultTrue) << "blocks go on";
+    EXPECT_GT (rms (block.out (0)), 0.01);
+}
+
+TEST (Vst3RawHost, AMaximumBlockOfNoSamplesIsRefused)
+{
+    // The framework would size its block buffers to it; the announced maximum stays.
+    auto component = makeComponent();
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, true, 48000.0, 256));
+
+    for (const auto maximum : { 0, -1, -512 })
+    {
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maximum, 48000.0 };
+        EXPECT_EQ (component->processor->setupProcessing (setup), kResultFalse) << maximum;
+    }
+
+    component->component->setActive (false);
+    ASSERT_EQ (component->component->setActive (true), kResultOk);
+
+    auto reference = makeComponent();
+    ASSERT_TRUE (reference->start ({ stereo, stereo }, stereo, true, 48000.0, 256));
+    const auto expected = render (*reference, { 2, 2 }, 2, blocksOf ({ 256 }, 2048));
+    EXPECT_EQ (render (*component, { 2, 2 }, 2, blocksOf ({ 512 }, 2048)), expected) << "sliced by the maximum announced before";
 }
 
 TEST (Vst3RawHost, SixtyFourBitSamplesAreRefused)

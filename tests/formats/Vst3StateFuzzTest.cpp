@@ -1,20 +1,28 @@
 // Damaged and forged component states handed to the built VST 3 plug-in through setState, as a
 // damaged project file or a hostile host would hand them: truncations at every length of a real
 // state, bit flips, random and oversized streams, VST 2 bank and program headers with false
-// sizes, private sections with false sizes, streams that fail while being read. None may crash
-// the plug-in, and a stream that is not a state changes nothing.
+// sizes, private sections with false sizes, streams that fail while being read, and the same
+// forged states through whatever object the component answers for any interface ID. None may
+// crash the plug-in, and a stream that is not a state changes nothing.
 
 #include "Vst3RawHost.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <set>
 
 using namespace Vst3RawHost;
 
 namespace
 {
 const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+const TUID controllerClass = { 0x56, 0x53, 0x45, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+
+/** The framework's private interface for its processor object, which its edit controller asks a
+    directly connected component for: 0101ABAB ABCDEF01, then the maker's and the plug-in's codes. */
+const TUID frameworkProcessorIid = { 0x01, 0x01, (char) 0xab, (char) 0xab, (char) 0xab, (char) 0xcd, (char) 0xef, 0x01, 'Q', 'j', 'v', 'k', 'O', 'k', '7', 'r' };
 
 Module& module()
 {
@@ -57,12 +65,12 @@ struct StateFuzz : testing::Test
         ASSERT_EQ (target->saveState(), baseline);
     }
 
-    /** Hands a stream over; a refused one must have changed nothing. Returns whether it was taken
-        (the baseline is restored then). */
-    bool offer (IBStream& stream, const char* what, size_t index)
+    /** Hands a stream over, through the component or another object taken for it; a refused one
+        must have changed nothing. Returns whether it was taken (the baseline is restored then). */
+    bool offer (IBStream& stream, const char* what, size_t index, Vst::IComponent* through = nullptr)
     {
         ++cases;
-        const auto result = target->component->setState (&stream);
+        const auto result = (through != nullptr ? through : target->component.get())->setState (&stream);
 
         if (result != kResultTrue)
         {
@@ -75,12 +83,32 @@ struct StateFuzz : testing::Test
         return true;
     }
 
-    bool offer (Bytes bytes, const char* what, size_t index)
+    bool offer (Bytes bytes, const char* what, size_t index, Vst::IComponent* through = nullptr)
     {
         auto* stream = new MemoryStream (std::move (bytes));
-        const auto taken = offer (*stream, what, index);
+        const auto taken = offer (*stream, what, index, through);
         stream->release();
         return taken;
+    }
+
+    /** The real state with false sizes in the 'VstW' header and in the bank's chunk size. */
+    std::vector<Bytes> withFalseSizes() const
+    {
+        std::vector<Bytes> forged;
+
+        for (const uint32 size : { 0u, 1u, 4u, 8u, 159u, 160u, 0x7fffffffu, 0x80000000u, 0xffffffffu })
+        {
+            for (const size_t at : { size_t (4), size_t (bankOffset + 156) })
+            {
+                auto bytes = real;
+                putBigEndian (bytes, at, size);
+
+                if (bytes != real)
+                    forged.push_back (std::move (bytes));
+            }
+        }
+
+        return forged;
     }
 
     std::unique_ptr<Component> target;
@@ -273,4 +301,118 @@ TEST_F (StateFuzz, NoDamagedOrForgedStateCrashesOrChangesASetting)
     EXPECT_GE (cases, 100000u);
     RecordProperty ("cases", (int) cases);
     RecordProperty ("accepted", (int) accepted);
+}
+
+TEST_F (StateFuzz, WhateverInterfaceIsAskedForTheOnlyStateReachedIsTheCheckedOne)
+{
+    // The component's own interfaces, as a host finds them.
+    const char* const ownIids[] = { FUnknown_iid, IPluginBase_iid, Vst::IComponent_iid, Vst::IAudioProcessor_iid, Vst::IUnitInfo_iid, Vst::IConnectionPoint_iid, Vst::IProcessContextRequirements_iid };
+    std::vector<FUnknown*> interfaces;
+    std::set<void*> own;
+
+    for (const auto* iid : ownIids)
+    {
+        void* found = nullptr;
+        ASSERT_EQ (target->component->queryInterface (iid, &found), kResultOk);
+        own.insert (found);
+        interfaces.push_back (static_cast<FUnknown*> (found));
+    }
+
+    // Through each of them the component is the checked one.
+    for (size_t i = 0; i < interfaces.size(); ++i)
+    {
+        auto component = Ref<Vst::IComponent> (query<Vst::IComponent> (interfaces[i], Vst::IComponent_iid));
+        ASSERT_TRUE (component);
+
+        for (auto& forged : withFalseSizes())
+            EXPECT_FALSE (offer (forged, "false size through own interface", i, component.get()));
+    }
+
+    // A host taking the answer to the component's class ID for the component that ID names.
+    void* byClassId = nullptr;
+
+    if (target->component->queryInterface (componentClass, &byClassId) == kResultOk)
+    {
+        auto* named = static_cast<Vst::IComponent*> (byClassId);
+
+        for (auto& forged : withFalseSizes())
+            EXPECT_FALSE (offer (forged, "false size through the class ID", 0, named));
+
+        named->release();
+    }
+
+    // Other IDs: the class IDs, other interfaces of the SDK, the framework's private processor
+    // interface, every one-bit change of each of these and of the component's own, random IDs.
+    using Iid = std::array<char, 16>;
+    const auto asIid = [] (const char* iid)
+    {
+        Iid copy;
+        std::memcpy (copy.data(), iid, copy.size());
+        return copy;
+    };
+
+    std::vector<Iid> asked;
+
+    for (const auto* iid : { componentClass, controllerClass, frameworkProcessorIid, Vst::IEditController_iid, IPluginFactory_iid, IPluginFactory3_iid, IBStream_iid, Vst::IParameterChanges_iid, Vst::IHostApplication_iid })
+        asked.push_back (asIid (iid));
+
+    for (const auto* iid : ownIids)
+        asked.push_back (asIid (iid));
+
+    for (size_t i = 0, known = asked.size(); i < known; ++i)
+        for (size_t bit = 0; bit < 128; ++bit)
+        {
+            auto flipped = asked[i];
+            flipped[bit / 8] = (char) (flipped[bit / 8] ^ (1 << (bit % 8)));
+            asked.push_back (flipped);
+        }
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        Iid randomIid;
+        for (auto& b : randomIid)
+            b = (char) random();
+        asked.push_back (randomIid);
+    }
+
+    size_t queries = 0, foreign = 0;
+
+    for (const auto& iid : asked)
+    {
+        for (auto* from : interfaces)
+        {
+            ++queries;
+            void* answer = reinterpret_cast<void*> (1);
+
+            if (from->queryInterface (iid.data(), &answer) != kResultOk)
+            {
+                ASSERT_EQ (answer, nullptr) << "a refusal leaves no object";
+                continue;
+            }
+
+            if (own.count (answer) != 0)
+            {
+                static_cast<FUnknown*> (answer)->release();
+                continue;
+            }
+
+            // Anything else is not a component, nor leads to one.
+            ++foreign;
+            auto* other = static_cast<FUnknown*> (answer);
+            void* component = nullptr;
+            EXPECT_NE (other->queryInterface (Vst::IComponent_iid, &component), kResultOk) << "an object answered besides the component's own leads to a component";
+
+            if (component != nullptr)
+                static_cast<FUnknown*> (component)->release();
+
+            other->release();
+        }
+    }
+
+    for (auto* held : interfaces)
+        held->release();
+
+    EXPECT_GT (foreign, 0u) << "the framework's private processor interface is still answered";
+    EXPECT_GE (queries, 4 * 2000u);
+    RecordProperty ("queries", (int) queries);
 }
