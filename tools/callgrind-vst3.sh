@@ -5,6 +5,8 @@
 # factor 1. Prints, per sample per channel, the whole block call (our entry layer, the framework's
 # wrapper and the processor), the processor's processBlock inside it, and what the adapter adds.
 # Compare the processBlock figure with tools/callgrind-processor.sh 1 (the processor alone).
+# Counting starts at the entry the host calls, the audio-processor interface's thunk: were the
+# function behind it matched as well, entering it would switch counting off again.
 # Usage: tools/callgrind-vst3.sh   (uses build/release)
 set -euo pipefail
 
@@ -15,7 +17,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 out="$work/callgrind.out"
 
-valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*GuardedComponent::process(*' \
+valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*thunk to *GuardedComponent::process(*' \
     "$root/build/release/bench/Vst3AdapterBench" --benchmark_filter='^adapterProcessCounted/' > /dev/null 2>&1
 callgrind_annotate --inclusive=yes --threshold=100 "$out" > "$work/annotated"
 
