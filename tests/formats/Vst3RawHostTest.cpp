@@ -688,6 +688,73 @@ TEST (Vst3RawHost, AMalformedBlockCallIsRefusedUntouched)
     EXPECT_GT (rms (block.out (0)), 0.01);
 }
 
+TEST (Vst3RawHost, BusesUnlikeTheArrangementNeverCrash)
+{
+    // Buses and channels other than arranged, in blocks of the announced length and longer ones:
+    // whatever the answer, the call returns, and the outputs hold no garbage.
+    struct Case
+    {
+        const char* what;
+        std::vector<int> inputChannels;
+        int outputChannels;
+        std::function<void (Vst::ProcessData&)> damage;
+    };
+    const Case cases[] = {
+        { "a mono main input", { 1, 2 }, 2, {} },
+        { "three main channels", { 3, 2 }, 2, {} },
+        { "no side-chain bus", { 2 }, 2, {} },
+        { "a third input bus", { 2, 2, 2 }, 2, {} },
+        { "no input bus", {}, 2, {} },
+        { "a mono output", { 2, 2 }, 1, {} },
+        { "three output channels", { 2, 2 }, 3, {} },
+        { "no output bus", { 2, 2 }, 0, [] (Vst::ProcessData& data)
+          { data.numOutputs = 0; } },
+        { "no channel list on the main input", { 2, 2 }, 2, [] (Vst::ProcessData& data)
+          { data.inputs[0].channelBuffers32 = nullptr; } },
+        { "no channel list on the side chain", { 2, 2 }, 2, [] (Vst::ProcessData& data)
+          { data.inputs[1].channelBuffers32 = nullptr; } },
+        { "no channel list on the output", { 2, 2 }, 2, [] (Vst::ProcessData& data)
+          { data.outputs[0].channelBuffers32 = nullptr; } },
+        { "a missing main channel", { 2, 2 }, 2, [] (Vst::ProcessData& data)
+          { data.inputs[0].channelBuffers32[1] = nullptr; } },
+        { "a missing side-chain channel", { 2, 2 }, 2, [] (Vst::ProcessData& data)
+          { data.inputs[1].channelBuffers32[0] = nullptr; } },
+        { "the side chain left out of the bus count", { 2, 2 }, 2, [] (Vst::ProcessData& data)
+          { data.numInputs = 1; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto samples : { 512, 1300 })
+        {
+            auto component = makeComponent();
+            ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, true, 48000.0, 512));
+            Block block (c.inputChannels, std::max (c.outputChannels, 1), samples);
+
+            if (! c.inputChannels.empty())
+                fillSine (block, 0, 0.3f, 1000.0, 0);
+
+            const auto result = block.process (*component->processor, nullptr, [&] (Vst::ProcessData& data)
+                                               {
+                                                   if (c.outputChannels == 0)
+                                                       data.numOutputs = 0;
+
+                                                   if (c.damage)
+                                                       c.damage (data); });
+            EXPECT_TRUE (result == kResultTrue || result == kResultFalse) << c.what << ", " << samples << " samples";
+
+            for (auto& channel : block.outputs[0])
+                for (auto s : channel)
+                    ASSERT_TRUE (std::isfinite (s) && std::abs (s) < 2.0f) << c.what << ", " << samples << " samples";
+
+            Block normal ({ 2, 2 }, 2, samples);
+            fillSine (normal, 0, 0.3f, 1000.0, 0);
+            EXPECT_EQ (normal.process (*component->processor), kResultTrue) << c.what << ": blocks go on";
+            EXPECT_GT (rms (normal.out (0)), 0.01) << c.what;
+        }
+    }
+}
+
 TEST (Vst3RawHost, AMaximumBlockOfNoSamplesIsRefused)
 {
     // The framework would size its block buffers to it; the announced maximum stays.
