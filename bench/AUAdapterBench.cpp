@@ -55,10 +55,7 @@ OSStatus setStereoFormat (AudioUnit unit, AudioUnitScope scope, AudioUnitElement
     f.mBitsPerChannel = 32;
     return AudioUnitSetProperty (unit, kAudioUnitProperty_StreamFormat, scope, element, &f, sizeof (f));
 }
-} // namespace
 
-namespace
-{
 void renderCalls (benchmark::State& state, bool withSideChain)
 {
     BenchSimdLevel simd (state, state.range (1));
