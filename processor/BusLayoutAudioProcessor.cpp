@@ -197,6 +197,12 @@ void BusLayoutAudioProcessor::setOutputSpeakerArrangement (int busIndex, const j
 
 void BusLayoutAudioProcessor::syncBusLayout (double sampleRate, int blockSize)
 {
+    if (! mirrorsFrameworkBuses.load())
+    {
+        setRateAndBufferSizeDetails (sampleRate, blockSize);
+        return;
+    }
+
     juce::Array<int> ins, outs;
     const auto mainInputs = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
 

@@ -16,7 +16,8 @@
     The framework keeps its own bus objects; this base mirrors them into the per-bus layout
     whenever the framework changes the layout (processorLayoutsChanged) and whenever the processor
     is prepared (syncBusLayout). The side-chain bus is counted with the main input's width (with
-    its own when it is narrower), and its enabled state is its active flag.
+    its own when it is narrower), and its enabled state is its active flag. An adapter that states
+    the layout itself turns the mirroring off.
 
     The counts and flags are read on the audio thread while a host thread may change them: they
     live in fixed-capacity arrays of atomics that are never reallocated. Buses beyond
@@ -62,6 +63,12 @@ public:
         negative index is ignored. */
     void setInputBusActive (int busIndex, bool active) noexcept;
 
+    /** Whether the framework's buses are mirrored into the per-bus layout (the default). An
+        adapter that states every bus itself through setPlayConfigDetails, a side chain of its own
+        width included, turns this off: preparation then keeps the stated layout and only stores
+        the rate and block size. */
+    void setMirrorsFrameworkBuses (bool shouldMirror) noexcept { mirrorsFrameworkBuses.store (shouldMirror); }
+
     /** Number of input buses in the layout. */
     int getNumInputBusesInLayout() const noexcept { return inputs.numBuses.load(); }
 
@@ -101,7 +108,8 @@ protected:
     /** Called first when setPlayConfigDetails changes the layout. */
     virtual void inputOutputLayoutChanged() {}
 
-    /** Mirrors the framework's buses into the per-bus layout, with a rate and a block size. */
+    /** Mirrors the framework's buses into the per-bus layout, with a rate and a block size (only
+        the rate and block size while mirroring is off). */
     void syncBusLayout (double sampleRate, int blockSize);
 
     /** The framework changed its bus layout: mirror it. */
@@ -135,6 +143,8 @@ private:
     // The flags have their own count: a host may set bus 0's flag before any layout exists.
     std::atomic<int> numInputBusFlags { 0 };
     std::array<std::atomic<bool>, maxBusesPerDirection> inputBusActive {};
+
+    std::atomic<bool> mirrorsFrameworkBuses { true };
 
     juce::CriticalSection arrangementLock;
 

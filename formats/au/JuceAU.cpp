@@ -29,9 +29,6 @@ OSStatus writeUInt32 (void* outData, UInt32 value) noexcept
     std::memcpy (outData, &value, sizeof (value));
     return noErr;
 }
-
-// The most input elements a render pulls (this unit has two).
-constexpr int maxPulledInputs = 8;
 } // namespace
 
 //==============================================================================
@@ -39,6 +36,10 @@ JuceAU::JuceAU (AudioComponentInstance component)
     : JuceAUBaseClass (component, 2, 1)
 {
     processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_AudioUnit);
+
+    // The layout comes from the elements (a side chain of its own width beside the main input),
+    // never from the framework's buses.
+    processor->setMirrorsFrameworkBuses (false);
     processor->setPlayHead (this);
     processor->addListener (this);
 
@@ -162,16 +163,6 @@ void JuceAU::prepareToPlay()
     const auto rate = mainOutput->GetStreamFormat().mSampleRate;
     const auto maxFrames = (int) GetMaxFramesPerSlice();
 
-    // The processor sizes its models from the framework's own buses when it prepares: give them
-    // the main input's width first.
-    const auto mainChannels = inputs.isEmpty() ? 0 : inputs[0];
-
-    if (mainChannels == 1 || mainChannels == 2)
-    {
-        auto* sideChain = GetInput (1);
-        processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (mainChannels, sideChain != nullptr && sideChain->IsActive()));
-    }
-
     tellProcessorTheLayout (inputs, outputs, rate, maxFrames);
     listenToSources (true);
 
@@ -181,11 +172,6 @@ void JuceAU::prepareToPlay()
     scratch.clear();
 
     processor->prepareToPlay (rate, maxFrames);
-
-    // The processor mirrored the framework's buses while preparing; the elements are what the
-    // host set up (a mono side chain beside a stereo input, the sources connected), so the layout
-    // is stated again.
-    tellProcessorTheLayout (inputs, outputs, rate, maxFrames);
 
     midiEvents.ensureSize (2048);
     midiEvents.clear();
@@ -206,6 +192,9 @@ void JuceAU::InputSourceChangedCallback (void* refCon, AudioUnit, AudioUnitPrope
     // effect with the next block.
     auto* input = unit->GetInput (element);
     unit->processor->setInputBusActive ((int) element, input != nullptr && input->IsActive());
+
+    if (element < (AudioUnitElement) maxPulledInputs)
+        ++unit->sourceChanges[element];
 }
 
 //==============================================================================
@@ -381,8 +370,9 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
     std::array<AUInputElement*, maxPulledInputs> pulled {};
     int numPulled = 0;
 
-    for (UInt32 i = 0; i < Inputs().GetNumberOfElements() && numPulled < maxPulledInputs; ++i)
+    for (UInt32 i = 0; i < Inputs().GetNumberOfElements() && i < (UInt32) maxPulledInputs; ++i)
     {
+        const auto changesBefore = sourceChanges[i].load();
         auto* input = GetInput (i);
 
         if (input == nullptr || ! input->IsActive())
@@ -390,13 +380,19 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
 
         const auto status = input->PullInput (ioActionFlags, inTimeStamp, i, nFrames);
 
-        // A side chain whose source the host removed since the check above is left out of this
-        // block (its slots carry silence) rather than failing it.
-        if (status == kAudioUnitErr_NoConnection && i > 0)
-            continue;
-
         if (status != noErr)
+        {
+            // A side chain whose source the host removed or replaced while this block was under
+            // way is left out of it (its slots carry silence); a source that is there and fails
+            // fails the block.
+            const auto sourceWentAway = i > 0 && status == kAudioUnitErr_NoConnection
+                                        && (! input->IsActive() || sourceChanges[i].load() != changesBefore);
+
+            if (sourceWentAway)
+                continue;
+
             return status;
+        }
 
         pulled[(size_t) numPulled++] = input;
     }
@@ -517,11 +513,10 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
     juce::AudioBuffer<float> buffer (channels.get(), bufferChannels, n);
 
     {
-        // Never wait on the audio thread: while another thread holds the processor (suspending
-        // it), the block is silent.
-        const juce::ScopedTryLock lock (processor->getCallbackLock());
+        // Whoever else takes the callback lock holds it only briefly; the block waits for it.
+        const juce::ScopedLock lock (processor->getCallbackLock());
 
-        if (! lock.isLocked() || processor->isSuspended())
+        if (processor->isSuspended())
             clearSlots (outputChannels, nFrames);
         else if (ShouldBypassEffect())
             processor->processBlockBypassed (buffer, midiEvents);

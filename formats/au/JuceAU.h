@@ -4,6 +4,8 @@
 #include "OrvaneK77RIdentity.h"
 #include "PluginProcessor.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 
 /**
@@ -18,8 +20,9 @@
     indexed values 0 ... steps - 1 with their texts as value names, continuous ones from 0 to 1.
 
     Threads: properties, Initialize, Reset and Cleanup on the host's configuration threads, Render
-    on its render thread, which never allocates, waits on a lock or logs. A connection change writes
-    one atomic active flag that the next block reads.
+    on its render thread, which never allocates or logs and takes only the processor's callback
+    lock, around the processor call. A connection change writes one atomic active flag that the
+    next block reads, and counts the change for the element.
 */
 class JuceAU final : public JuceAUBaseClass,
                      public juce::AudioProcessorListener,
@@ -28,6 +31,9 @@ class JuceAU final : public JuceAUBaseClass,
 public:
     /** The version the component answers: major, minor and patch in bits 16, 8 and 0. */
     static constexpr ComponentResult componentVersion = (ComponentResult) OrvaneK77RIdentity::versionCode;
+
+    /** The most input elements a render pulls (this unit has two). */
+    static constexpr int maxPulledInputs = 8;
 
     /** Property of the processor object: the processor and the unit pointers. */
     static constexpr AudioUnitPropertyID processorObjectProperty = 0x1a45ffe9;
@@ -97,6 +103,10 @@ private:
     juce::MidiBuffer midiEvents;
     bool prepared = false;
     AudioTimeStamp lastTimeStamp {};
+
+    // Source changes per input element, counted by the source listener: a render tells a source
+    // removed during its pull from one that failed.
+    std::array<std::atomic<juce::uint32>, maxPulledInputs> sourceChanges {};
 
     JUCE_DECLARE_NON_COPYABLE (JuceAU)
 };

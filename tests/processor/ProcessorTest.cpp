@@ -189,6 +189,34 @@ TEST (Processor, UnderVst2TheSideChainFollowsTheMainInputWidth)
     EXPECT_EQ (processor->getChannelCountOfBus (true, 1), 1);
 }
 
+TEST (Processor, PreparationKeepsAStatedLayoutWhileTheFrameworksBusesAreNotMirrored)
+{
+    // An adapter that states the layout itself: a mono input with a stereo side chain stays as
+    // stated through preparation and a change of the framework's buses; the rate and block size
+    // of the preparation are stored all the same.
+    auto processor = OrvaneK77RAudioProcessor::create (audioUnit);
+    processor->setMirrorsFrameworkBuses (false);
+    processor->setPlayConfigDetails ({ 1, 2 }, { 1 }, 48000.0, 512);
+    processor->setInputBusActive (0, true);
+    processor->setInputBusActive (1, true);
+
+    processor->prepareToPlay (44100.0, 256);
+    ASSERT_TRUE (processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (2, false)));
+
+    EXPECT_EQ (processor->getBusInputChannels (0), 1);
+    EXPECT_EQ (processor->getBusInputChannels (1), 2);
+    EXPECT_EQ (processor->getBusOutputChannels (0), 1);
+    EXPECT_EQ (processor->getActiveInputChannels(), 3);
+    EXPECT_EQ (processor->getSampleRate(), 44100.0);
+    EXPECT_EQ (processor->getBlockSize(), 256);
+
+    // Mirrored again, preparation takes the framework's buses.
+    processor->setMirrorsFrameworkBuses (true);
+    processor->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (processor->getBusInputChannels (0), 2);
+    EXPECT_FALSE (processor->isInputBusActive (1));
+}
+
 TEST (Processor, PreparationSnapsRampsAndRebuildsDetectorsForTheLastLayout)
 {
     auto processor = makePrepared (audioUnit, 1, false, 44100.0, 512);

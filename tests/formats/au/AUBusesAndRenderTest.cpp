@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -14,12 +16,18 @@ constexpr int maxFrames = 512;
 struct Session
 {
     Session (int mainChannels, int sideChainChannels, bool sideChainConnected, int numSamples = 4096)
-        : main (testSignal (mainChannels, numSamples, rate, 0.05f, 1)),
-          sideChain (testSignal (sideChainChannels, numSamples, rate, 0.9f, 2))
+        : Session (testSignal (mainChannels, numSamples, rate, 0.05f, 1), testSignal (sideChainChannels, numSamples, rate, 0.9f, 2), sideChainConnected)
     {
-        EXPECT_EQ (host.setFormat (kAudioUnitScope_Output, 0, (UInt32) mainChannels, rate), noErr);
-        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 0, (UInt32) mainChannels, rate), noErr);
-        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 1, (UInt32) sideChainChannels, rate), noErr);
+    }
+
+    /** The elements as wide as the signals. */
+    Session (const juce::AudioBuffer<float>& mainSignal, const juce::AudioBuffer<float>& sideChainSignal, bool sideChainConnected)
+        : main (mainSignal), sideChain (sideChainSignal)
+    {
+        const auto mainChannels = (UInt32) main.getNumChannels();
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Output, 0, mainChannels, rate), noErr);
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 0, mainChannels, rate), noErr);
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 1, (UInt32) sideChain.getNumChannels(), rate), noErr);
         EXPECT_EQ (host.setMaxFrames (maxFrames), noErr);
         EXPECT_EQ (host.feed (0, main), noErr);
 
@@ -35,19 +43,20 @@ struct Session
     juce::AudioBuffer<float> main, sideChain;
 };
 
-/** The processor driven directly with the layout the unit reports, prepared as the unit prepares
-    it; blocks carry the main channels, then the side chain's while it is active. */
+/** The processor driven directly with the layout of the unit's elements, each input bus as wide
+    as its element, and then prepared; blocks carry the main channels, then the side chain's while
+    it is active. */
 struct Reference
 {
     Reference (int mainChannels, int sideChainChannels, bool sideChainActive)
         : processor (OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_AudioUnit)),
           sideChainWidth (sideChainChannels)
     {
-        EXPECT_TRUE (processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (mainChannels, sideChainActive)));
-        processor->prepareToPlay (rate, maxFrames);
+        processor->setMirrorsFrameworkBuses (false);
         processor->setPlayConfigDetails ({ mainChannels, sideChainChannels }, { mainChannels }, rate, maxFrames);
         processor->setInputBusActive (0, true);
         setSideChainActive (sideChainActive);
+        processor->prepareToPlay (rate, maxFrames);
     }
 
     void setSideChainActive (bool active)
@@ -151,6 +160,67 @@ TEST (AudioUnitBuses, LayoutAndChannelListFollowTheElements)
         Reference reference (c.main, c.sideChain, c.connected);
         const auto rendered = session.host.renderAll (4096, 512);
         EXPECT_TRUE (identical (rendered, reference.process (session.main, session.sideChain, 0, 4096, 512))) << what;
+    }
+}
+
+TEST (AudioUnitBuses, SideChainKeysWithEveryChannelOfItsOwnWidth)
+{
+    // The processor is prepared for each element's own width, so every channel of the key reaches
+    // the detector, which takes their mean: a key on the right channel alone keys as one on the
+    // left, never as no key, and a stereo key carrying one signal on both channels keys exactly as
+    // a mono key carrying it. Each case equals the processor driven directly with that layout.
+    constexpr int numSamples = 4096;
+    const auto key = testSignal (1, numSamples, rate, 0.9f, 2);
+
+    enum Placement
+    {
+        left,
+        right,
+        both,
+        silent
+    };
+
+    const auto keyOn = [&] (int width, Placement placement)
+    {
+        juce::AudioBuffer<float> signal (width, numSamples);
+        signal.clear();
+
+        for (int c = 0; c < width; ++c)
+            if (placement == both || (placement == left && c == 0) || (placement == right && c == 1))
+                signal.copyFrom (c, 0, key, 0, 0, numSamples);
+
+        return signal;
+    };
+
+    const auto renderAndCompare = [&] (int mainChannels, int keyChannels, Placement placement)
+    {
+        const auto what = ::testing::Message() << mainChannels << " in, " << keyChannels << "-channel key, placement " << (int) placement;
+        Session session (testSignal (mainChannels, numSamples, rate, 0.05f, 1), keyOn (keyChannels, placement), true);
+        auto& processor = session.host.processor();
+        EXPECT_EQ (processor.getBusInputChannels (1), keyChannels) << what;
+        EXPECT_EQ (processor.getTotalInputChannels(), mainChannels + keyChannels) << what;
+        EXPECT_EQ (processor.getActiveInputChannels(), mainChannels + keyChannels) << what;
+
+        const auto rendered = session.host.renderAll (numSamples, maxFrames);
+        Reference reference (mainChannels, keyChannels, true);
+        EXPECT_TRUE (identical (rendered, reference.process (session.main, session.sideChain, 0, numSamples, maxFrames))) << what;
+        return rendered;
+    };
+
+    for (const auto mainChannels : { 1, 2 })
+    {
+        const auto monoKey = renderAndCompare (mainChannels, 1, left);
+        EXPECT_FALSE (identical (monoKey, renderAndCompare (mainChannels, 1, silent))) << mainChannels << " in: the mono key keys";
+
+        const auto onLeft = renderAndCompare (mainChannels, 2, left);
+        const auto onRight = renderAndCompare (mainChannels, 2, right);
+        const auto onBoth = renderAndCompare (mainChannels, 2, both);
+        const auto unkeyed = renderAndCompare (mainChannels, 2, silent);
+
+        EXPECT_FALSE (identical (onRight, unkeyed)) << mainChannels << " in: a key on the right channel alone keys";
+        EXPECT_TRUE (identical (onLeft, onRight)) << mainChannels << " in: the key's channels count alike";
+        EXPECT_FALSE (identical (onLeft, onBoth)) << mainChannels << " in: the detector takes the mean of the key's channels";
+        EXPECT_TRUE (identical (onBoth, monoKey)) << mainChannels << " in: a stereo key of one signal keys as a mono key of it";
     }
 }
 
@@ -348,9 +418,6 @@ TEST (AudioUnitLifecycle, CleanupAndInitializeAgainRenderLikeAFreshUnit)
     reference.process (session.main, session.sideChain, 0, 512, 512);
     reference.processor->releaseResources();
     reference.processor->prepareToPlay (rate, maxFrames);
-    reference.processor->setPlayConfigDetails ({ 2, 2 }, { 2 }, rate, maxFrames);
-    reference.processor->setInputBusActive (0, true);
-    reference.setSideChainActive (true);
 
     EXPECT_TRUE (identical (session.host.renderAll (2048, 512), reference.process (session.main, session.sideChain, 0, 2048, 512)));
 }
@@ -386,6 +453,102 @@ TEST (AudioUnitRender, SourceErrorIsReturnedBeforeProcessing)
     juce::AudioBuffer<float> block;
     EXPECT_EQ (host.render (block, 256), -1234);
     EXPECT_EQ (block.getMagnitude (0, 256), 0.0f);
+}
+
+/** A side-chain source for one block: it answers kAudioUnitErr_NoConnection, and first removes
+    its element's source, puts a silent source in its place, or leaves itself attached. */
+struct VanishingSource
+{
+    enum Action
+    {
+        removesItself,
+        isReplaced,
+        staysAttached
+    };
+
+    AudioUnit unit;
+    Action action;
+    int calls = 0;
+
+    static OSStatus silence (void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames, AudioBufferList* data)
+    {
+        for (UInt32 b = 0; b < data->mNumberBuffers; ++b)
+            std::fill_n (static_cast<float*> (data->mBuffers[b].mData), frames * data->mBuffers[b].mNumberChannels, 0.0f);
+
+        return noErr;
+    }
+
+    static OSStatus supply (void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32 element, UInt32, AudioBufferList*)
+    {
+        auto& source = *static_cast<VanishingSource*> (refCon);
+        ++source.calls;
+
+        if (source.action != staysAttached)
+        {
+            const AURenderCallbackStruct next { source.action == isReplaced ? &silence : nullptr, nullptr };
+            AudioUnitSetProperty (source.unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, element, &next, sizeof (next));
+        }
+
+        return kAudioUnitErr_NoConnection;
+    }
+
+    OSStatus attach (AudioUnitElement element)
+    {
+        const AURenderCallbackStruct callback { &supply, this };
+        return AudioUnitSetProperty (unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, element, &callback, sizeof (callback));
+    }
+};
+
+TEST (AudioUnitRender, SideChainSourceThatIsThereAndFailsFailsTheBlock)
+{
+    // A source that is still attached after answering "no connection" failed: the render returns
+    // that status before any processing, whether the source is a callback or a connected unit
+    // (one whose own main input has no source).
+    Session session (2, 2, false);
+    VanishingSource attached { session.host.unit(), VanishingSource::staysAttached };
+    ASSERT_EQ (attached.attach (1), noErr);
+
+    juce::AudioBuffer<float> block;
+    EXPECT_EQ (session.host.render (block, 256), kAudioUnitErr_NoConnection);
+    EXPECT_EQ (attached.calls, 1);
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "nothing processed";
+    EXPECT_TRUE (session.host.processor().isInputBusActive (1));
+
+    FakeAUHost upstream;
+    ASSERT_EQ (upstream.setMaxFrames (maxFrames), noErr);
+    ASSERT_EQ (upstream.initialize(), noErr);
+    ASSERT_EQ (session.host.connect (1, upstream.unit()), noErr);
+    EXPECT_EQ (session.host.render (block, 256), kAudioUnitErr_NoConnection);
+    EXPECT_EQ (block.getMagnitude (0, 256), 0.0f) << "nothing processed";
+}
+
+TEST (AudioUnitRender, SideChainWhoseSourceGoesAwayDuringTheBlockIsLeftOut)
+{
+    // The host removes or replaces the side chain's source while its pull is under way: the block
+    // is processed without that side chain (slots of silence while the flag is still on), and
+    // the next block follows the new source.
+    for (const auto action : { VanishingSource::removesItself, VanishingSource::isReplaced })
+    {
+        const auto what = action == VanishingSource::removesItself ? "removed" : "replaced";
+        Session session (2, 2, false);
+        VanishingSource source { session.host.unit(), action };
+        ASSERT_EQ (source.attach (1), noErr);
+
+        const auto replaced = action == VanishingSource::isReplaced;
+        Reference reference (2, 2, replaced);
+        juce::AudioBuffer<float> silentKey (2, 1024);
+        silentKey.clear();
+
+        for (int b = 0; b < 2; ++b)
+        {
+            juce::AudioBuffer<float> block;
+            EXPECT_EQ (session.host.render (block, 512), noErr) << what << ", block " << b;
+            EXPECT_EQ (session.host.processor().isInputBusActive (1), replaced) << what;
+            EXPECT_TRUE (identical (block, reference.process (session.main, silentKey, b * 512, 512, 512))) << what << ", block " << b;
+        }
+
+        EXPECT_EQ (source.calls, 1) << what;
+    }
 }
 
 TEST (AudioUnitRender, InterleavedBuffersGiveTheSameSamplesAsNonInterleaved)

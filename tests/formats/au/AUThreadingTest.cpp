@@ -1,13 +1,18 @@
 // The side chain connected and removed, the bypass switched and parameters set on a host thread
-// while the render thread renders: every block succeeds, and the flags cross without a lock
-// (run under ThreadSanitizer).
+// while the render thread renders: every block succeeds, and the flags cross without a lock. A
+// block that arrives while another thread holds the processor's callback lock waits for it. (Run
+// under ThreadSanitizer.)
 
 #include "FakeAUHost.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 TEST (AudioUnitThreading, ConnectionBypassAndParametersChangeWhileRendering)
@@ -76,4 +81,67 @@ TEST (AudioUnitThreading, ConnectionBypassAndParametersChangeWhileRendering)
     EXPECT_EQ (failures.load(), 0);
     EXPECT_EQ (notFinite.load(), 0);
     EXPECT_GE (blocks.load(), numChanges / 2);
+}
+
+TEST (AudioUnitThreading, BlockArrivingWhileTheCallbackLockIsHeldWaitsAndComesOutProcessed)
+{
+    // Another thread holds the processor's callback lock, for a bounded time, when a render
+    // starts: the render must not finish while the lock is held, and its block equals the same
+    // block rendered by a twin unit without contention, processed or bypassed.
+    constexpr int blockSize = 512;
+    constexpr auto longestHold = std::chrono::milliseconds (50);
+    const auto main = testSignal (2, 4 * blockSize, 48000.0, 0.3f, 1);
+    const auto sideChain = testSignal (2, 4 * blockSize, 48000.0, 0.9f, 2);
+
+    for (const auto bypassed : { false, true })
+    {
+        const auto what = bypassed ? "bypassed" : "processed";
+        FakeAUHost contended, twin;
+
+        for (auto* host : { &contended, &twin })
+        {
+            ASSERT_EQ (host->setMaxFrames (blockSize), noErr);
+            ASSERT_EQ (host->feed (0, main), noErr);
+            ASSERT_EQ (host->feed (1, sideChain), noErr);
+            ASSERT_EQ (host->initialize(), noErr);
+            ASSERT_EQ (host->setUInt32 (kAudioUnitProperty_BypassEffect, bypassed ? 1u : 0u), noErr);
+        }
+
+        juce::AudioBuffer<float> expected, block;
+
+        // A first block of each without contention, so that the contended one is not the first.
+        ASSERT_EQ (twin.render (expected, blockSize), noErr);
+        ASSERT_EQ (contended.render (block, blockSize), noErr);
+        ASSERT_EQ (twin.render (expected, blockSize), noErr);
+
+        std::mutex mutex;
+        std::condition_variable renderDone;
+        bool finished = false, finishedWhileHeld = false;
+        std::promise<void> holding;
+
+        std::thread holder ([&]
+                            {
+                                const juce::ScopedLock lock (contended.processor().getCallbackLock());
+                                holding.set_value();
+
+                                std::unique_lock<std::mutex> guard (mutex);
+                                renderDone.wait_for (guard, longestHold, [&] { return finished; });
+                                finishedWhileHeld = finished; });
+
+        holding.get_future().wait();
+        const auto status = contended.render (block, blockSize);
+
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            finished = true;
+        }
+
+        renderDone.notify_one();
+        holder.join();
+
+        EXPECT_EQ (status, noErr) << what;
+        EXPECT_FALSE (finishedWhileHeld) << what << ": the render went on without the lock";
+        EXPECT_GT (block.getMagnitude (0, blockSize), 0.0f) << what;
+        EXPECT_TRUE (identical (block, expected)) << what;
+    }
 }
