@@ -727,6 +727,16 @@ void OrvaneK77RAudioProcessor::notifyFactorChanged()
     updateHostDisplay();
 }
 
+OrvaneK77RData OrvaneK77RAudioProcessor::getBlockSettings() const noexcept
+{
+    auto settings = liveSettings;
+
+    if (juce::isPositiveAndBelow (liveSlot, (int) bypassRamps.size()))
+        settings.bypassRamp = bypassRamps[(size_t) liveSlot];
+
+    return settings;
+}
+
 double OrvaneK77RAudioProcessor::getMeterLevel() const noexcept
 {
     return settingsSlots[(size_t) activeSlot.load()].meterLevel.load (relaxed);

@@ -166,6 +166,11 @@ public:
         rest, so 1 = no gain reduction and 0.5 = 6 dB. */
     double getGainReductionRatio() const noexcept { return gainReductionRatio.load (std::memory_order_relaxed); }
 
+    /** The settings the last block ran with: the record the audio thread took up at the block's
+        start, with the bypass crossfade of the slot it came from. Call it on the audio thread, or
+        while no block runs. */
+    OrvaneK77RData getBlockSettings() const noexcept;
+
     /** The user's defaults (message thread). */
     UserSettings& getUserSettings() noexcept { return userSettings; }
 

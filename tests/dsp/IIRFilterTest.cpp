@@ -157,9 +157,10 @@ TEST (IIRFilter, UnpreparedReleasedOrUnknownChannelsLeaveTheBlockAlone)
 
 TEST (IIRFilter, CornersAtOrAboveNyquistAreDesignedJustBelowIt)
 {
-    // A corner at or above the Nyquist frequency used to alias back into the band (a 12 kHz shelf
-    // at 11025 Hz acting at 975 Hz) or to give an unstable section (a 20 kHz shelf at 22050 Hz).
-    // Every second-order design now sits at the highest corner the rate allows, stable.
+    // Designed at a corner at or above the Nyquist frequency, a section would alias back into the
+    // band (a 12 kHz shelf at 11025 Hz acting at 975 Hz) or be unstable (a 20 kHz shelf at
+    // 22050 Hz). Every second-order design takes the highest corner the rate allows instead, and
+    // stays stable.
     using TQR::IIRFilter;
 
     for (auto type : { TQR::HighPass2, TQR::LowPass2, TQR::PeakEQ, TQR::AllPass, TQR::BandPass, TQR::LowShelf, TQR::HighShelf })

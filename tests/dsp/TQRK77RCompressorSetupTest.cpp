@@ -384,10 +384,11 @@ TEST (CompressorRamps, OversampledRatesRampDriveAndMixOverTheLongestRamp)
 }
 
 // The equalisers' fixed shelves (12 and 20 kHz on the audio path, 5 kHz in the limiter's side
-// chain) lie at or above the Nyquist frequency of the lower model rates. Designed there as they
-// are, they turned unstable (the output ran into the clip level) or aliased into the band; they
-// now sit just below the Nyquist frequency, and a 1 kHz sine passes at its level. The side-chain
-// high-pass, above the Nyquist frequency only when misused, is kept stable the same way.
+// chain) lie at or above the Nyquist frequency of the lower model rates, where a section designed
+// at its nominal corner would be unstable (the output running into the clip level) or alias into
+// the band. The model designs them just below the Nyquist frequency instead: they stay stable and
+// a 1 kHz sine passes at its level. The side-chain high-pass, above the Nyquist frequency only
+// when misused, is kept stable the same way.
 TEST (CompressorSetupAtLowRates, EqualisersStayStableWhereTheirCornersPassTheNyquistFrequency)
 {
     for (const double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 40000.0 })

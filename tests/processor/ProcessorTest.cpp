@@ -733,14 +733,69 @@ TEST (BlockChain, LongSilenceAfterALoudSignalLeavesNoSubnormalOutput)
 
 TEST (BlockChain, BlocksLongerThanPreparedAndOddSizesAreProcessed)
 {
-    auto processor = makePrepared (audioUnit, 2, true, 48000.0, 64);
-    processor->setOversamplingFactor (4);
-
-    for (const auto size : { 1, 7, 64, 1000, 4096, 3 })
+    // Blocks of odd sizes and blocks far longer than the prepared 64 samples, against the same
+    // samples sent in one block to an instance prepared for that length. With one main channel
+    // the noise floor draws the same numbers for every sample however the blocks fall: at the
+    // host rate the output matches bit for bit, oversampled to within rounding. With two, the
+    // generator serves the channels block by block, so each sample gets other noise (up to twice
+    // its amplitude apart at the model's level, which the calibration scales down again, through a
+    // chain gain of at most about 4).
+    struct Case
     {
-        auto buffer = sineBlock (4, size, 440.0, 48000.0, 0.5f);
-        process (*processor, buffer);
-    }
+        int channels;
+        int factor;
+        float tolerance;
+    };
 
-    SUCCEED();
+    const auto noiseDifference = 8.0f * NoiseFloorGenerator::amplitude / (float) OrvaneK77RData::calibrationGainForDbu (SettingRanges::lowestCalibrationDbu);
+    const Case cases[] = { { 1, 1, 0.0f }, { 1, 4, 1.0e-9f }, { 2, 4, noiseDifference } };
+    const int sizes[] = { 1, 7, 64, 1000, 4096, 3 };
+    constexpr int total = 1 + 7 + 64 + 1000 + 4096 + 3;
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (testing::Message() << test.channels << " channel(s), factor " << test.factor);
+        const auto width = 2 * test.channels; // the main channels, then the side chain
+
+        auto split = makePrepared (audioUnit, test.channels, true, 48000.0, 64);
+        auto whole = makePrepared (audioUnit, test.channels, true, 48000.0, total);
+        split->setOversamplingFactor (test.factor);
+        whole->setOversamplingFactor (test.factor);
+
+        const auto input = sineBlock (width, total, 440.0, 48000.0, 0.5f);
+        const auto expected = process (*whole, input);
+        juce::AudioBuffer<float> output (width, total);
+        int start = 0;
+
+        for (const auto size : sizes)
+        {
+            juce::AudioBuffer<float> block (width, size);
+
+            for (int c = 0; c < width; ++c)
+                block.copyFrom (c, 0, input, c, start, size);
+
+            const auto processed = process (*split, block);
+
+            for (int c = 0; c < width; ++c)
+                output.copyFrom (c, start, processed, c, 0, size);
+
+            start += size;
+        }
+
+        float largestDifference = 0.0f;
+        float peak = 0.0f;
+
+        for (int c = 0; c < test.channels; ++c)
+        {
+            for (int i = 0; i < total; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (output.getSample (c, i))) << "channel " << c << ", sample " << i;
+                largestDifference = juce::jmax (largestDifference, std::abs (output.getSample (c, i) - expected.getSample (c, i)));
+                peak = juce::jmax (peak, std::abs (output.getSample (c, i)));
+            }
+        }
+
+        EXPECT_GT (peak, 0.1f) << "the signal passes";
+        EXPECT_LE (largestDifference, test.tolerance);
+    }
 }

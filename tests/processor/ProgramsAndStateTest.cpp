@@ -1,5 +1,7 @@
 #include "ProcessorTestSupport.h"
 
+#include <cmath>
+#include <iterator>
 #include <random>
 
 using namespace ProcessorTestSupport;
@@ -43,6 +45,50 @@ void expectSameSettings (const OrvaneK77RData& a, const OrvaneK77RData& b)
     EXPECT_EQ (a.bypassRamp.target, b.bypassRamp.target);
     EXPECT_EQ (a.extSidechain, b.extSidechain);
     EXPECT_EQ (a.calibrationGain, b.calibrationGain);
+}
+
+/** Whether every setting of a record lies in its parameter's range (and on its grid where the
+    parameter has steps), with its factor matching, the calibration in 16 ... 24 dBu. */
+testing::AssertionResult settingsInRange (const OrvaneK77RData& s)
+{
+    const auto within = [] (double value, double low, double high)
+    { return std::isfinite (value) && value >= low && value <= high; };
+    const auto within32 = [] (std::int32_t value, std::int32_t low, std::int32_t high)
+    { return value >= low && value <= high; };
+
+    auto failure = testing::AssertionFailure();
+    bool ok = true;
+    const auto check = [&] (bool condition, const char* name, double value)
+    {
+        if (! condition)
+        {
+            failure << name << " = " << value << "; ";
+            ok = false;
+        }
+    };
+
+    check (within (s.mixAmount, 0.0, 1.0), "mix", s.mixAmount);
+    check (within (s.hpfFrequency, 20.0 * (1.0 - 1.0e-9), 400.0 * (1.0 + 1.0e-9)), "high-pass", s.hpfFrequency);
+    check (within32 (s.limitMode, 0, 2), "limit mode", s.limitMode);
+    check (within32 (s.compressMode, 0, 2), "compress mode", s.compressMode);
+    check (within32 (s.meterMode, 0, 2), "meter mode", s.meterMode);
+    check (within (s.gainDb, 0.0, 20.0), "gain", s.gainDb);
+    check (s.gainLinear == OrvaneK77RData::factorFromDecibels (s.gainDb), "gain factor", s.gainLinear);
+    check (within32 (s.ratioIndex, 0, 4), "ratio", s.ratioIndex);
+    check (within (s.thresholdDb, -20.0, 10.0) && std::fmod (s.thresholdDb, 2.0) == 0.0, "threshold", s.thresholdDb);
+    check (s.thresholdLinear == OrvaneK77RData::factorFromDecibels (s.thresholdDb), "threshold factor", s.thresholdLinear);
+    check (within32 (s.compRecoveryIndex, 0, 4), "compress recovery", s.compRecoveryIndex);
+    check (within (s.limitLevelDb, 4.0, 12.0) && std::fmod (s.limitLevelDb, 0.5) == 0.0, "limit level", s.limitLevelDb);
+    check (s.limitLevelLinear == OrvaneK77RData::factorFromDecibels (s.limitLevelDb), "limit level factor", s.limitLevelLinear);
+    check (within32 (s.limitRecoveryIndex, 0, 3), "limit recovery", s.limitRecoveryIndex);
+    check (s.bypassRamp.target == 0.0 || s.bypassRamp.target == 1.0, "bypass", s.bypassRamp.target);
+    check (within (s.calibrationGain,
+                   OrvaneK77RData::calibrationGainForDbu (SettingRanges::lowestCalibrationDbu),
+                   OrvaneK77RData::calibrationGainForDbu (SettingRanges::highestCalibrationDbu)),
+           "calibration gain",
+           s.calibrationGain);
+
+    return ok ? testing::AssertionSuccess() : failure;
 }
 } // namespace
 
@@ -247,7 +293,7 @@ TEST (SavedState, BlocksThatAreNotOursChangeNoSetting)
     expectSameSettings (processor->getActiveSettings(), before);
 }
 
-TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksNeverCrash)
+TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksLeaveEverySettingInRange)
 {
     auto processor = makePrepared (vst3);
     const auto good = savedState (*processor);
@@ -260,7 +306,7 @@ TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksNeverCrash)
         juce::MemoryBlock block = good;
         auto* bytes = static_cast<juce::uint8*> (block.getData());
 
-        switch (round % 5)
+        switch (round % 6)
         {
             case 0: // flipped bytes
                 for (int i = 0; i < 1 + round % 7; ++i)
@@ -294,6 +340,24 @@ TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksNeverCrash)
                 break;
             }
 
+            case 4: // a well-formed state whose values are anything: out of range, huge, not numbers
+            {
+                const char* const odd[] = { "nan", "inf", "-inf", "1e308", "-1e308", "-0", "", "x", "0x10", "1e-320" };
+                juce::String text ("<TQRK77RSETTINGS Version=\"1.2.0\"");
+
+                for (int i = 0; i <= ParameterIndex::count + 1; ++i)
+                {
+                    const auto key = i < ParameterIndex::count ? processor->getParameterShortName (i)
+                                                               : juce::String (i == ParameterIndex::count ? "Calibration" : "Oversampling");
+                    const auto value = random() % 3 == 0 ? juce::String (odd[random() % std::size (odd)])
+                                                         : juce::String (std::ldexp ((double) byte (random) - 128.0, byte (random) % 40 - 8));
+                    text << " " << key << "=\"" << value << "\"";
+                }
+
+                block = stateOf (text + "/>");
+                break;
+            }
+
             default: // a valid state with a length field far beyond the data
             {
                 const juce::uint32 huge = 0x7fffffff;
@@ -303,10 +367,25 @@ TEST (SavedState, RandomCorruptTruncatedAndOversizedBlocksNeverCrash)
         }
 
         restore (*processor, block);
+
+        ASSERT_TRUE (settingsInRange (processor->getActiveSettings())) << "round " << round;
+
+        const auto factor = processor->getOversamplingFactor();
+        ASSERT_TRUE (SettingRanges::isOversampling (factor)) << "round " << round << ": factor " << factor;
+        ASSERT_EQ (processor->getLatencySamples(), factor == 1 ? 0 : OrvaneK77RAudioProcessor::oversamplingLatency) << "round " << round;
+
+        for (auto* parameter : processor->getParameters())
+        {
+            const auto value = parameter->getValue();
+            ASSERT_TRUE (value >= 0.0f && value <= 1.0f) << "round " << round << ": " << parameter->getName (40) << " = " << value;
+        }
     }
 
-    process (*processor, sineBlock (2, 512, 440.0, 48000.0, 0.5f));
-    SUCCEED();
+    const auto output = process (*processor, sineBlock (2, 512, 440.0, 48000.0, 0.5f));
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (c, i)));
 }
 
 namespace

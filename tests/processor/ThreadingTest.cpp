@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -38,6 +39,28 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
                 return false;
 
     return true;
+}
+
+/** Every setting of a record that a slot gives a block, factors included, as numbers. */
+std::array<double, 17> settingsOf (const OrvaneK77RData& s)
+{
+    return { s.mixAmount,
+             s.hpfFrequency,
+             (double) s.limitMode,
+             (double) s.compressMode,
+             (double) s.meterMode,
+             s.gainDb,
+             s.gainLinear,
+             (double) s.ratioIndex,
+             s.thresholdDb,
+             s.thresholdLinear,
+             (double) s.compRecoveryIndex,
+             s.limitLevelDb,
+             s.limitLevelLinear,
+             (double) s.limitRecoveryIndex,
+             s.bypassRamp.target,
+             s.extSidechain ? 1.0 : 0.0,
+             s.calibrationGain };
 }
 } // namespace
 
@@ -125,25 +148,74 @@ TEST (Threading, WritersHammerSettingsWhileBlocksRun)
 TEST (Threading, SlotSwitchIsTakenUpWholeAtTheNextBlock)
 {
     auto processor = makePrepared (vst3, 2, false, 48000.0, 256);
-    processor->copyActiveSlotToOther();
-    processor->selectSlot (1);
-    processor->setParameter (ParameterIndex::mix, 0.0f);
-    processor->setParameter (ParameterIndex::meter, 0.0f);
-    processor->selectSlot (0);
+
+    // Slot A at the bottom of every setting's range, slot B at the top: a block whose settings
+    // mixed the two slots would run with a record equal to neither.
+    const auto setEverySetting = [&] (int slot, float value, double calibrationDbu)
+    {
+        processor->selectSlot (slot);
+
+        for (int i = 0; i < ParameterIndex::count; ++i)
+            processor->setParameter (i, value);
+
+        processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (calibrationDbu));
+    };
+
+    setEverySetting (1, 1.0f, SettingRanges::highestCalibrationDbu);
+    setEverySetting (0, 0.0f, SettingRanges::lowestCalibrationDbu);
+
+    const auto slotA = settingsOf (processor->getSlotSettings (0));
+    const auto slotB = settingsOf (processor->getSlotSettings (1));
+
+    for (size_t i = 0; i < slotA.size(); ++i)
+        ASSERT_NE (slotA[i], slotB[i]) << "setting " << i << " must tell the slots apart";
 
     std::atomic<bool> stop { false };
+    int blocksOfA = 0, blocksOfB = 0, switches = 0, mixedBlocks = 0;
 
     {
         Hammer switcher (stop, [&] (std::mt19937& random)
                          { processor->selectSlot ((int) (random() % 2)); });
 
-        for (int i = 0; i < 2000; ++i)
-            process (*processor, silence (2, 64));
+        int previous = -1;
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            process (*processor, sineBlock (2, 64, 440.0, 48000.0, 0.5f, i * 64));
+
+            // The record the block ran with, read on the thread that ran it.
+            const auto taken = settingsOf (processor->getBlockSettings());
+            const auto slot = taken == slotA ? 0 : (taken == slotB ? 1 : -1);
+
+            if (slot < 0)
+                ++mixedBlocks;
+            else
+                ++(slot == 0 ? blocksOfA : blocksOfB);
+
+            if (slot >= 0 && previous >= 0 && slot != previous)
+                ++switches;
+
+            previous = slot;
+        }
 
         stop.store (true);
     }
 
+    EXPECT_EQ (mixedBlocks, 0) << "blocks ran with settings from both slots";
+    EXPECT_GT (blocksOfA, 0);
+    EXPECT_GT (blocksOfB, 0);
+    EXPECT_GT (switches, 0) << "the switches must land between blocks for the check to mean anything";
+
+    // Without a race: the next block after a switch takes up the whole slot, and its meter goes
+    // into that slot only.
+    processor->selectSlot (0);
+    const auto meterOfB = processor->getSlotSettings (1).meterLevel;
+    process (*processor, sineBlock (2, 64, 440.0, 48000.0, 0.5f));
+    EXPECT_EQ (settingsOf (processor->getBlockSettings()), slotA);
+    EXPECT_GT (processor->getMeterLevel(), 0.0) << "slot A's In meter publishes into slot A";
+    EXPECT_EQ (processor->getSlotSettings (1).meterLevel, meterOfB) << "slot B's meter stays";
+
     processor->selectSlot (1);
     process (*processor, sineBlock (2, 64, 440.0, 48000.0, 0.5f));
-    EXPECT_GT (processor->getMeterLevel(), 0.0) << "slot B's In meter publishes into slot B";
+    EXPECT_EQ (settingsOf (processor->getBlockSettings()), slotB);
 }
