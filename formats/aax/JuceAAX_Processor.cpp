@@ -137,10 +137,9 @@ void JuceAAX_Processor::preparePlugin()
         controller->GetOutputStemFormat (&outputStem);
     }
 
-    // A stem not known here counts as one channel: every stem carries at least that one, and a
-    // layout without main channels would leave nothing to process.
-    const auto mainInputs = juce::jmax (1, AAXStems::channelCountOf (inputStem));
-    const auto outputs = juce::jmax (1, AAXStems::channelCountOf (outputStem));
+    // A stem not known here (none included) counts 0 channels.
+    const auto mainInputs = AAXStems::channelCountOf (inputStem);
+    const auto outputs = AAXStems::channelCountOf (outputStem);
 
     const juce::Array<int> inputCounts { mainInputs, 1 };
     const juce::Array<int> outputCounts { outputs };
@@ -341,23 +340,31 @@ void JuceAAX_Processor::processContext (const JUCEAlgorithmContext& context) noe
     const auto* inputChannels = context.inputChannels;
     const auto* outputChannels = context.outputChannels;
 
+    // A stem not known here has 0 channels, and the channel array of such a bus is never read.
+    // Without outputs nothing is processed (the host's inputs are never written); without main
+    // inputs the outputs carry silence.
+    const auto hasChannels = mainInputs > 0 && outputs > 0;
+
     // The side chain is fed when its field says so and the host gave its channel, which it places
     // right after the main inputs.
-    const auto sideChainFed = context.sideChainBuffers != nullptr && *context.sideChainBuffers != 0
+    const auto sideChainFed = hasChannels && context.sideChainBuffers != nullptr && *context.sideChainBuffers != 0
                               && inputChannels != nullptr && inputChannels[mainInputs] != nullptr;
 
     processor.setInputBusActive (1, sideChainFed);
 
-    if (inputChannels == nullptr || outputChannels == nullptr || context.bufferLength == nullptr)
+    if (outputs == 0 || outputChannels == nullptr || context.bufferLength == nullptr)
+        return;
+
+    if (mainInputs > 0 && inputChannels == nullptr)
         return;
 
     const auto length = (int) *context.bufferLength;
 
     // Never more channels than the host's arrays hold.
-    const auto numInputs = juce::jmin (processor.getActiveInputChannels(), mainInputs + (sideChainFed ? 1 : 0));
+    const auto numInputs = mainInputs > 0 ? juce::jmin (processor.getActiveInputChannels(), mainInputs + (sideChainFed ? 1 : 0)) : 0;
     const auto numOutputs = juce::jmin (processor.getTotalOutputChannels(), outputs);
 
-    if (length <= 0 || numInputs <= 0 || numOutputs <= 0)
+    if (length <= 0 || (mainInputs > 0 && numInputs <= 0) || numOutputs <= 0)
         return;
 
     for (int k = 0; k < numInputs; ++k)
@@ -379,6 +386,10 @@ void JuceAAX_Processor::processContext (const JUCEAlgorithmContext& context) noe
     {
         for (int k = 0; k < numInputs; ++k)
             copyInput (k);
+
+        if (numInputs == 0)
+            for (int k = 0; k < numOutputs; ++k)
+                juce::FloatVectorOperations::clear (outputChannels[k], length);
 
         process (outputChannels, numOutputs, length, bypass);
         return;
@@ -435,12 +446,10 @@ void JuceAAX_Processor::process (float* const* channels, int numChannels, int bu
 
         juce::AudioBuffer<float> buffer (pieceChannels.data(), numChannels, pieceLength);
 
-        // The callback lock keeps blocks out while another thread holds it; the audio thread
-        // never waits for it (such a piece passes as the host gave it).
-        const juce::ScopedTryLock lock (processor.getCallbackLock());
-
-        if (! lock.isLocked())
-            continue;
+        // The callback lock keeps blocks out while another thread holds it. Nothing holds it for
+        // long (off the audio thread only the framework's suspendProcessing takes it, to set a
+        // flag), so the piece waits for it and is processed.
+        const juce::ScopedLock lock (processor.getCallbackLock());
 
         if (bypass)
             processor.processBlockBypassed (buffer, midiBuffer);

@@ -51,9 +51,10 @@ void algorithmProcessCallback (void* const instancesBegin[], const void* instanc
     connection, runs the algorithm's blocks through it and presents its parameters, state and
     latency to the host.
 
-    Blocks run on the host's audio thread without allocating, waiting or logging: channel lists
-    have a fixed capacity, and a block longer than the processor was prepared for runs as pieces of
-    the prepared length, exactly as if the host had sent those pieces one by one.
+    Blocks run on the host's audio thread without allocating or logging, and wait for nothing but
+    the processor's callback lock, which no thread holds for long: channel lists have a fixed
+    capacity, and a block longer than the processor was prepared for runs as pieces of the prepared
+    length, exactly as if the host had sent those pieces one by one.
 */
 class JuceAAX_Processor final : public AAX_CEffectParameters,
                                 public juce::AudioPlayHead,

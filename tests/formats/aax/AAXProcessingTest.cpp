@@ -179,40 +179,67 @@ TEST (AAXPreparation, MonoAndStereoLayoutsWithAOneChannelSideChain)
     }
 }
 
-TEST (AAXPreparation, UnknownStemNeverGivesALayoutWithoutMainChannels)
+TEST (AAXPreparation, UnknownStemCountsNoChannelsAndItsChannelArrayIsNeverRead)
 {
-    // The host reports stems not in the table (or leaves them unset) and a rate of 0: the bus
-    // counts as one channel with an empty arrangement text, and blocks run without a division by 0.
+    // The host reports stems not in the table (the empty one included) and a rate of 0. Such a bus
+    // counts 0 channels with an empty arrangement text, and the host gives it an empty channel
+    // array (not null: any read of it stops the address-sanitizer build). Without outputs nothing
+    // is written, not even the host's inputs; without main inputs the outputs are silent. Blocks
+    // run with and without the side-chain field and the host's bypass.
+    struct Case
+    {
+        AAX_EStemFormat inputStem, outputStem;
+        int inputs, outputs;
+        const char *inputArrangement, *outputArrangement;
+    };
+
+    const Case cases[] = { { AAX_STEM_FORMAT (13, 2), AAX_STEM_FORMAT (13, 2), 0, 0, "", "" },
+                           { AAX_eStemFormat_None, AAX_eStemFormat_None, 0, 0, "", "" },
+                           { AAX_STEM_FORMAT (1, 2), AAX_STEM_FORMAT (40, 1), 2, 0, "L R", "" },
+                           { AAX_STEM_FORMAT (0, 1), AAX_eStemFormat_None, 1, 0, "M", "" },
+                           { AAX_STEM_FORMAT (13, 2), AAX_STEM_FORMAT (1, 2), 0, 2, "", "L R" },
+                           { AAX_eStemFormat_None, AAX_STEM_FORMAT (0, 1), 0, 1, "", "M" } };
+
     auto collection = FakeAAXHost::describe();
 
-    for (const auto& stems : { std::pair<std::optional<AAX_EStemFormat>, std::optional<AAX_EStemFormat>> { AAX_STEM_FORMAT (13, 2), AAX_STEM_FORMAT (13, 2) },
-                               { AAX_eStemFormat_None, AAX_eStemFormat_None },
-                               { AAX_STEM_FORMAT (1, 2), AAX_STEM_FORMAT (40, 1) } })
+    for (const auto& c : cases)
     {
-        FakeAAXHost::Instance instance (*collection, stereoID, 0.0f, stems.first, stems.second);
-        auto& processor = dynamic_cast<JuceAAX_Processor&> (instance.effect()).getPluginInstance();
+        const auto name = "stems " + std::to_string ((std::uint32_t) c.inputStem) + ", " + std::to_string ((std::uint32_t) c.outputStem);
+        FakeAAXHost::Instance instance (*collection, stereoID, 0.0f, c.inputStem, c.outputStem);
+        auto& effect = instance.effect();
+        auto& processor = dynamic_cast<JuceAAX_Processor&> (effect).getPluginInstance();
 
-        EXPECT_GE (processor.getBusInputChannels (0), 1);
-        EXPECT_GE (processor.getBusOutputChannels (0), 1);
+        EXPECT_EQ (processor.getBusInputChannels (0), c.inputs) << name;
+        EXPECT_EQ (processor.getBusInputChannels (1), 1) << name;
+        EXPECT_EQ (processor.getBusOutputChannels (0), c.outputs) << name;
+        EXPECT_EQ (processor.getInputSpeakerArrangement (0), c.inputArrangement) << name;
+        EXPECT_EQ (processor.getOutputSpeakerArrangement (0), c.outputArrangement) << name;
 
-        if (AAXStems::channelCountOf (*stems.first) == 0)
+        instance.outputChannels = c.outputs;
+        juce::int64 position = 0;
+
+        for (const auto bypass : { false, true })
         {
-            EXPECT_EQ (processor.getInputSpeakerArrangement (0), "");
+            ASSERT_EQ (effect.SetParameterNormalizedValue (JuceAAX_Processor::masterBypassID, bypass ? 1.0 : 0.0), AAX_SUCCESS);
+
+            for (const std::int32_t sideChainField : { 0, 1 })
+            {
+                const auto input = mainSignal (c.inputs, 512, position);
+                const auto key = sideChainSignal (512, position);
+                const auto output = instance.run (input, key.data(), sideChainField, c.inputs > 0);
+                const auto block = name + (bypass ? ", bypassed" : "") + ", side-chain field " + std::to_string (sideChainField);
+
+                EXPECT_TRUE (sameSamples (input, mainSignal (c.inputs, 512, position), c.inputs)) << block << ": the host's inputs stay as they were";
+                EXPECT_EQ (key, sideChainSignal (512, position)) << block;
+                EXPECT_FALSE (processor.isInputBusActive (1)) << block << ": a side chain is fed only to a layout with channels";
+                ASSERT_EQ (output.getNumChannels(), c.outputs) << block;
+
+                for (int channel = 0; channel < c.outputs; ++channel)
+                    EXPECT_EQ (output.findMinMax (channel, 0, 512), juce::Range<float>()) << block << ": output " << channel << " is silent";
+
+                position += 512;
+            }
         }
-
-        if (AAXStems::channelCountOf (*stems.second) == 0)
-        {
-            EXPECT_EQ (processor.getOutputSpeakerArrangement (0), "");
-        }
-
-        // The host gives the channels its stem composition carries (none for the empty stem).
-        const auto hostChannels = juce::jmax (1, (int) ((std::uint32_t) *stems.first & 0xffffu));
-        const auto input = mainSignal (hostChannels, 512, 0);
-        const auto output = instance.run (input, nullptr, 0);
-
-        for (int c = 0; c < output.getNumChannels(); ++c)
-            for (int i = 0; i < output.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (output.getSample (c, i)));
     }
 }
 

@@ -336,7 +336,10 @@ std::vector<void*>& Instance::contextFor (const juce::AudioBuffer<float>& mainIn
     for (int c = 0; c < outputChannels; ++c)
         juce::FloatVectorOperations::fill (outputs.getWritePointer (c), 0.25f, outputs.getNumSamples());
 
-    outputPointers.assign (outputs.getArrayOfWritePointers(), outputs.getArrayOfWritePointers() + outputChannels);
+    // An array of exactly the host's outputs, never null (empty for none), so that a read past it
+    // is caught by the address sanitizer.
+    outputPointers = std::make_unique<float*[]> ((size_t) outputChannels);
+    std::copy_n (outputs.getArrayOfWritePointers(), outputChannels, outputPointers.get());
     length = mainInputs.getNumSamples();
     sideChainValue = sideChainField;
 
@@ -352,7 +355,7 @@ std::vector<void*>& Instance::contextFor (const juce::AudioBuffer<float>& mainIn
                 slot = inputPointers.data();
                 break;
             case ComponentDescriptor::FieldKind::audioOut:
-                slot = outputPointers.data();
+                slot = outputPointers.get();
                 break;
             case ComponentDescriptor::FieldKind::bufferLength:
                 slot = &length;

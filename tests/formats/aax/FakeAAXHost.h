@@ -180,13 +180,15 @@ public:
     AAX_CEffectParameters& effect() { return *effectParameters; }
     Controller controller;
     const ComponentDescriptor& component;
-    int outputChannels = 0;
+    int outputChannels = 0; ///< the host's output channels: its output stem's count unless changed
+
     juce::AudioBuffer<float> outputs;
 
 private:
     std::unique_ptr<AAX_CEffectParameters> effectParameters;
     std::map<AAX_CFieldIndex, std::vector<unsigned char>> storage;
-    std::vector<float*> inputPointers, outputPointers;
+    std::vector<float*> inputPointers;
+    std::unique_ptr<float*[]> outputPointers;
     std::int32_t length = 0, sideChainValue = 0;
     std::vector<void*> fields;
 };

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Counts the instructions of the AAX block call (the adapter's algorithm callback around the
+# processor) with valgrind's callgrind while bench/AAXAdapterBench runs "Drums Crush" on the
+# processor benchmark's signal through the fake AAX host, and prints them per sample per channel
+# beside those of the processor's own processBlock inside the same calls, with the share the
+# adapter adds.
+# Usage: tools/callgrind-aax.sh [factor ...]   (default: 1 16); uses build/release.
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/callgrind-common.sh"
+
+report () {
+    local processor
+    processor=$(cost_of 'OrvaneK77RAudioProcessor::processBlock\(')
+
+    awk -v t="$2" -v p="$processor" -v calls="$3" -v f="$1" 'BEGIN {
+        n = calls * 512 * 2
+        printf "factor %2d: block call %8.1f, processBlock %8.1f instructions per sample per channel; the adapter adds %.2f %%\n", f, t / n, p / n, 100 * (t - p) / p
+    }'
+}
+
+count_instructions AAXAdapterBench blockCallCounted AAXClasses::algorithmProcessCallback "$@"
