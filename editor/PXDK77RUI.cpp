@@ -370,7 +370,10 @@ void PXDK77RUI::updateMeter()
 //==============================================================================
 void PXDK77RUI::startVersionCheck()
 {
-    versionCheck = std::make_unique<NewVersionCheck> (services.versionCheck,
+    if (! services.versionCheck.has_value())
+        return;
+
+    versionCheck = std::make_unique<NewVersionCheck> (*services.versionCheck,
                                                       [this] (const NewVersionCheck::Outcome& outcome)
                                                       { showVersionOutcome (outcome); });
 }
