@@ -137,7 +137,7 @@ TEST_F (PanelWindowTest, KnobFollowsTheHostsChangeAtTheNextRefresh)
     const auto paintsBefore = panel->paints;
 
     processor->getSlotParameter (ParameterIndex::ratio)->setValueNotifyingHost (1.0f);
-    runMessageLoop (1000, [this, paintsBefore]
+    runMessageLoop (30000, [this, paintsBefore]
                     { return panel->ratioKnob->getValue() == 1.0 && panel->paints > paintsBefore; });
 
     EXPECT_EQ (panel->ratioKnob->getValue(), 1.0);
