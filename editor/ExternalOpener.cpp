@@ -36,5 +36,8 @@ void DesktopOpener::launch (const juce::String& argument)
     auto process = std::make_unique<juce::ChildProcess>();
 
     if (process->start (juce::StringArray { "xdg-open", argument }, 0))
+    {
         launched.add (process.release());
+        ++numLaunched;
+    }
 }

@@ -37,10 +37,14 @@ public:
     /** Runs xdg-open on the document's full path, if it is safe to hand over. */
     void openDocument (const juce::File& document) override;
 
+    /** The number of xdg-open processes started so far. */
+    int getNumLaunched() const noexcept { return numLaunched; }
+
 private:
     void launch (const juce::String& argument);
 
     juce::OwnedArray<juce::ChildProcess> launched;
+    int numLaunched = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DesktopOpener)
 };

@@ -5,6 +5,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 /** The state the worker and the check object share; it lives until both are done with it. */
@@ -53,7 +55,7 @@ juce::String fetch (NewVersionCheck::Shared& shared)
 {
     const auto& request = shared.request;
     juce::WebInputStream stream (request.versionFile, false);
-    stream.withConnectionTimeout (request.connectionTimeoutMs).withNumRedirectsToFollow (5);
+    stream.withConnectionTimeout (request.connectionTimeoutMs).withNumRedirectsToFollow (request.maxRedirects);
 
     {
         const std::lock_guard<std::mutex> lock (shared.streamLock);
@@ -105,23 +107,104 @@ juce::ThreadPool& workers()
     static juce::ThreadPool pool (2);
     return pool;
 }
+
+/** Reads one number of a dotted IPv4 address at text (1 to 3 digits, at most 255); advances text. */
+bool readAddressPart (const char*& text, int& value)
+{
+    value = 0;
+    int digits = 0;
+
+    for (; *text >= '0' && *text <= '9' && digits < 3; ++text, ++digits)
+        value = value * 10 + (*text - '0');
+
+    return digits > 0 && value <= 255;
+}
+
+/** The host and port of "http://<loopback address>[:port][/]", or an empty text for anything else. */
+juce::String loopbackSite (const char* text)
+{
+    const juce::String scheme ("http://");
+
+    if (std::strncmp (text, scheme.toRawUTF8(), (size_t) scheme.length()) != 0)
+        return {};
+
+    const auto* hostStart = text + scheme.length();
+    const auto* p = hostStart;
+
+    if (std::strncmp (p, "[::1]", 5) == 0)
+    {
+        p += 5;
+    }
+    else
+    {
+        for (int part = 0; part < 4; ++part)
+        {
+            int value = 0;
+
+            if ((part > 0 && *p++ != '.') || ! readAddressPart (p, value) || (part == 0 && value != 127))
+                return {};
+        }
+    }
+
+    if (*p == ':')
+    {
+        ++p;
+        int port = 0, digits = 0;
+
+        for (; *p >= '0' && *p <= '9' && digits < 5; ++p, ++digits)
+            port = port * 10 + (*p - '0');
+
+        if (digits == 0 || port < 1 || port > 65535)
+            return {};
+    }
+
+    const juce::String site (hostStart, (size_t) (p - hostStart));
+
+    if (*p == '/')
+        ++p;
+
+    return *p == 0 ? site : juce::String();
+}
 } // namespace
 
 NewVersionCheck::NewVersionCheck (Request request, std::function<void (const Outcome&)> onFinished)
+    : NewVersionCheck (std::move (request), nullptr, std::move (onFinished))
+{
+}
+
+NewVersionCheck::NewVersionCheck (Request request, Reader reader, std::function<void (const Outcome&)> onFinished)
     : shared (std::make_shared<Shared>())
 {
     shared->request = std::move (request);
     shared->onFinished = std::move (onFinished);
 
-    workers().addJob ([state = shared]
+    workers().addJob ([state = shared, read = std::move (reader)]
                       {
-        const auto outcome = evaluate (fetch (*state), state->request.productKey, state->request.currentVersion);
+        // An exception leaving a worker would end the host's process: a failure of any kind,
+        // in the request, the parser or the hand-over, leaves the link hidden.
+        Outcome outcome;
 
-        juce::MessageManager::callAsync ([state, outcome]
+        try
         {
-            if (! state->cancelled.load() && state->onFinished != nullptr)
-                state->onFinished (outcome);
-        }); });
+            const auto reply = read != nullptr ? read (state->request) : fetch (*state);
+            outcome = evaluate (reply, state->request.productKey, state->request.currentVersion);
+        }
+        catch (...)
+        {
+            outcome = {};
+        }
+
+        try
+        {
+            juce::MessageManager::callAsync ([state, outcome]
+            {
+                if (! state->cancelled.load() && state->onFinished != nullptr)
+                    state->onFinished (outcome);
+            });
+        }
+        catch (...)
+        {
+        } });
 }
 
 NewVersionCheck::~NewVersionCheck()
@@ -163,4 +246,29 @@ NewVersionCheck::Request NewVersionCheck::defaultRequest()
     request.productKey = OrvaneK77RIdentity::productSlug;
     request.currentVersion = OrvaneK77RIdentity::versionText;
     return request;
+}
+
+std::optional<NewVersionCheck::Request> NewVersionCheck::requestForThisProcess()
+{
+    return applySiteOverride (defaultRequest(), std::getenv (siteOverrideVariable));
+}
+
+std::optional<NewVersionCheck::Request> NewVersionCheck::applySiteOverride (Request request, const char* value)
+{
+    if (value == nullptr)
+        return request;
+
+    const auto site = loopbackSite (value);
+
+    if (site.isEmpty())
+        return std::nullopt;
+
+    request.versionFile = juce::URL ("http://" + site + "/versions.xml");
+    request.maxRedirects = 0;
+    return request;
+}
+
+int NewVersionCheck::numUnfinishedChecks()
+{
+    return workers().getNumJobs();
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
     Asks the maker's web site once whether a newer version of the product is out.
@@ -14,7 +15,13 @@
     interface does not freeze while the network is slow or absent: the connection time-out is
     explicit and short, a stalled transfer is dropped after the same time, and a reply larger than
     a few kB counts as no reply. The outcome is handed back on the message thread, and only while
-    the check object still exists; destroying it cancels the request and returns at once.
+    the check object still exists; destroying it cancels the request and returns at once. Nothing
+    the worker does can end the host's process: a failure of any kind, an exception included,
+    gives an outcome without a new version.
+
+    Test programs keep the check on their own machine through the environment variable named by
+    siteOverrideVariable (see requestForThisProcess): it switches the check off, or points it at
+    a server on the loopback interface. The variable is unset in a user's host.
 */
 class NewVersionCheck
 {
@@ -27,6 +34,7 @@ public:
         juce::String currentVersion; ///< this build's version text
         int connectionTimeoutMs = 3000; ///< connecting, and the longest stall of a transfer
         int maxReplyBytes = 4096; ///< a longer reply is ignored
+        int maxRedirects = 5; ///< redirects followed
     };
 
     /** What the site said. */
@@ -39,10 +47,17 @@ public:
     /** The site's version is shown in the link up to this many characters. */
     static constexpr int maxVersionTextLength = 24;
 
+    /** Reads the reply's text for a request on the worker; empty when there is none. It may
+        throw. */
+    using Reader = std::function<juce::String (const Request&)>;
+
     /** Starts the request on a worker; onFinished runs later on the message thread with the
         outcome (a failure of any kind gives an outcome without a new version), unless this
         object has been destroyed by then. */
     NewVersionCheck (Request request, std::function<void (const Outcome&)> onFinished);
+
+    /** The same with another reader of the reply in place of the HTTP request (for tests). */
+    NewVersionCheck (Request request, Reader reader, std::function<void (const Outcome&)> onFinished);
 
     /** Cancels the request and returns without waiting for the network. */
     ~NewVersionCheck();
@@ -55,6 +70,23 @@ public:
 
     /** The version file, product key and version of this build. */
     static Request defaultRequest();
+
+    /** The environment variable that keeps a test program's checks on its own machine. */
+    static constexpr const char* siteOverrideVariable = "ORVANE_K77R_VERSION_SITE";
+
+    /** The request a panel of this process makes: defaultRequest(), or what the environment
+        variable makes of it (applySiteOverride); nothing when the check is off. */
+    static std::optional<Request> requestForThisProcess();
+
+    /** What a value of the override variable makes of a request. No value (the variable is
+        unset): the request unchanged. "http://" followed by a numeric loopback address
+        (127.x.x.x or [::1]), an optional port and an optional "/": the same request for the
+        version file at the root of that address, following no redirect, so that it never leaves
+        the machine. Any other value: nothing, the check is off. */
+    static std::optional<Request> applySiteOverride (Request request, const char* value);
+
+    /** Checks whose workers have not finished, cancelled ones included. */
+    static int numUnfinishedChecks();
 
     struct Shared;
 

@@ -6,6 +6,7 @@ NewVersionLink::NewVersionLink (ExternalOpener& externalOpener, const juce::URL&
       page (accountPage)
 {
     setName ("new button");
+    setFont (getTextFont(), false, juce::Justification::centred);
 }
 
 NewVersionLink::~NewVersionLink() = default;

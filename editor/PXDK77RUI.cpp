@@ -178,7 +178,9 @@ void PXDK77RUI::resized()
     hpfLabel->setBounds (276, 35, 64, 24);
     inButton->setBounds (93, 115, 70, 79);
     meter->setBounds (19, 69, 58, 252);
-    newVersionLink->setBounds (329, 496, 150, 21);
+    // 212 pixels centred at x 404, below the recovery legends: wide enough for "version " + any
+    // eight-character version + " available" in the link's face, clear of the screw at the right.
+    newVersionLink->setBounds (298, 496, 212, 21);
     mixKnob->setBounds (205, 58, 54, 54);
     hpfKnob->setBounds (281, 58, 54, 54);
     limitKnob->setBounds (206, 148, 54, 54);
@@ -370,7 +372,10 @@ void PXDK77RUI::updateMeter()
 //==============================================================================
 void PXDK77RUI::startVersionCheck()
 {
-    versionCheck = std::make_unique<NewVersionCheck> (services.versionCheck,
+    if (! services.versionCheck.has_value())
+        return;
+
+    versionCheck = std::make_unique<NewVersionCheck> (*services.versionCheck,
                                                       [this] (const NewVersionCheck::Outcome& outcome)
                                                       { showVersionOutcome (outcome); });
 }

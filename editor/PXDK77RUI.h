@@ -13,6 +13,7 @@
 #include "VertMeter.h"
 
 #include <functional>
+#include <optional>
 
 /**
     The main panel: the faceplate with its eleven knobs, the IN (bypass) button, the level meter,
@@ -31,7 +32,8 @@
     thread-safe copies. Controls and meter repaint only when their value or position changes.
 
     One second after construction the panel asks the maker's site, on a worker, whether a newer
-    version is out, and shows the link if so.
+    version is out, and shows the link if so (NewVersionCheck, which also says how test programs
+    keep the request on their machine).
 */
 class PXDK77RUI : public TQRUI<OrvaneK77RAudioProcessor>,
                   public juce::MultiTimer,
@@ -48,7 +50,7 @@ public:
         ExternalOpener* opener = &ExternalOpener::getDefault(); ///< opens the account page
         MillisecondClock meterClock = []
         { return juce::Time::getMillisecondCounter(); }; ///< the meter's clock
-        NewVersionCheck::Request versionCheck = NewVersionCheck::defaultRequest(); ///< what the check asks
+        std::optional<NewVersionCheck::Request> versionCheck = NewVersionCheck::requestForThisProcess(); ///< what the check asks; nothing: no check
         int versionCheckDelayMs = 1000; ///< from construction to the check
         juce::URL accountPage { juce::String (OrvaneK77RIdentity::makerAccountPage) }; ///< opened by the link
     };

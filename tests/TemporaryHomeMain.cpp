@@ -1,5 +1,8 @@
 // Runs a test program with the home folder pointed at a fresh temporary folder, so that the user
-// settings the processor and the plug-ins read and write are never the real ones.
+// settings the processor and the plug-ins read and write are never the real ones, and sealed from
+// the network (TestNetworkSeal.h).
+
+#include "TestNetworkSeal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 
 int main (int argc, char** argv)
 {
+    TestNetworkSeal::apply();
+
     std::string folder = "/tmp/orvane-tests-XXXXXX";
 
     if (mkdtemp (folder.data()) == nullptr)

@@ -1,5 +1,5 @@
-// Renders every editor control, the panel's pictures in place and both menu styles into PNG files
-// for review, at twice the on-screen size.
+// Renders every editor control, the panel's pictures in place and the menus (as the toolbar and the
+// distributor bar build them) into PNG files for review, at twice the on-screen size.
 // Usage: render-controls [output folder]   (default: out/review of the source tree)
 
 #include "artwork/ArtworkKit.h"
@@ -10,6 +10,7 @@
 #include <Knobs.h>
 #include <QJBar.h>
 #include <TQRLNF.h>
+#include <TopToolbar.h>
 #include <VertMeter.h>
 
 #include <OrvaneImages.h>
@@ -208,70 +209,60 @@ namespace
         return sheet.image;
     }
 
-    juce::PopupMenu::Item makeItem (const juce::String& text, bool ticked = false, bool enabled = true, bool subMenu = false)
+    /** The lines of a menu as the framework shows them, one highlighted (-1: none). */
+    std::vector<MenuLine> linesOf (const juce::PopupMenu& menu, int highlightedLine)
     {
-        juce::PopupMenu::Item item (text);
-        item.itemID = 1;
-        item.isTicked = ticked;
-        item.isEnabled = enabled;
-
-        if (subMenu)
-            item.subMenu = std::make_unique<juce::PopupMenu>();
-
-        return item;
-    }
-
-    juce::PopupMenu::Item separator()
-    {
-        juce::PopupMenu::Item item;
-        item.isSeparator = true;
-        return item;
-    }
-
-    /** The in-house look drawing a settings menu like the toolbar's, with one item highlighted. */
-    juce::Image renderSettingsMenu (TQRLNF& lookAndFeel, int highlightedLine)
-    {
-        std::vector<MenuLine> lines {
-            { makeItem ("About...") },
-            { separator() },
-            { makeItem ("Calibration (+4 dBu at -18dBFS)", false, true, true) },
-            { makeItem ("Oversampling (Off)", false, true, true) },
-            { separator() },
-            { makeItem ("External SideChain", true) },
-            { makeItem ("A disabled item", false, false) },
-        };
-
-        lines[(size_t) highlightedLine].highlighted = true;
-        return renderMenu (lookAndFeel, lines);
-    }
-
-    /** The in-house look drawing a calibration submenu, with ticks and a default mark. */
-    juce::Image renderCalibrationMenu (TQRLNF& lookAndFeel)
-    {
-        std::vector<MenuLine> lines;
-
-        for (int cal = 16; cal <= 24; ++cal)
-        {
-            auto text = "-" + juce::String (cal - 4) + " dBFS" + (cal == 22 ? " (default)" : "");
-            lines.push_back ({ makeItem (text, cal == 20), cal == 19 });
-        }
-
-        lines.push_back ({ separator() });
-        lines.push_back ({ makeItem ("Save as default") });
-        return renderMenu (lookAndFeel, lines);
-    }
-
-    /** The distributor bar's own menu as it builds it, with one entry highlighted. */
-    juce::Image renderBarMenu (QJBar::LNF& lookAndFeel, int highlightedLine)
-    {
-        const auto menu = QJBar::buildMenu (&lookAndFeel);
         std::vector<MenuLine> lines;
         int index = 0;
 
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             lines.push_back ({ it.getItem(), index++ == highlightedLine });
 
-        return renderMenu (lookAndFeel, lines);
+        return lines;
+    }
+
+    /** The submenu behind the first entry of a menu whose text starts with a title. */
+    const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu, const juce::String& title)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().subMenu != nullptr && it.getItem().text.startsWith (title))
+                return it.getItem().subMenu.get();
+
+        return nullptr;
+    }
+
+    /** The toolbar's settings menu as it builds it, for a typical state: the calibration at
+        22 dBu but the slot in use at 20 dBu, oversampling off, the external side chain on. */
+    juce::PopupMenu toolbarMenu (TQRLNF& lookAndFeel)
+    {
+        TopToolbar::MenuState state;
+        state.calibrationNow = 20;
+        state.calibrationMark = 22;
+        state.factorNow = 1;
+        state.factorMark = 1;
+        state.sideChainOn = true;
+        return TopToolbar::buildMenu (state, &lookAndFeel);
+    }
+
+    /** The settings menu with its calibration entry highlighted. */
+    juce::Image renderSettingsMenu (TQRLNF& lookAndFeel)
+    {
+        const auto menu = toolbarMenu (lookAndFeel);
+        return renderMenu (lookAndFeel, linesOf (menu, 2));
+    }
+
+    /** A submenu of the settings menu, one entry highlighted. */
+    juce::Image renderSettingsSubMenu (TQRLNF& lookAndFeel, const juce::String& title, int highlightedLine)
+    {
+        const auto menu = toolbarMenu (lookAndFeel);
+        const auto* subMenu = subMenuOf (menu, title);
+        return subMenu != nullptr ? renderMenu (lookAndFeel, linesOf (*subMenu, highlightedLine)) : juce::Image();
+    }
+
+    /** The distributor bar's own menu as it builds it, with one entry highlighted. */
+    juce::Image renderBarMenu (QJBar::LNF& lookAndFeel, int highlightedLine)
+    {
+        return renderMenu (lookAndFeel, linesOf (QJBar::buildMenu (&lookAndFeel), highlightedLine));
     }
 
     /** The toolbar's glyphs in their three states on the toolbar's black, and the bar's buttons
@@ -346,8 +337,9 @@ int main (int argc, char* argv[])
         { "panel-bypassed", renderPanel (true, 0.0f) },
         { "knobs", renderKnobs() },
         { "in-button-and-meter", renderButtonAndMeter() },
-        { "menu-settings", renderSettingsMenu (inHouse, 2) },
-        { "menu-calibration", renderCalibrationMenu (inHouse) },
+        { "menu-settings", renderSettingsMenu (inHouse) },
+        { "menu-calibration", renderSettingsSubMenu (inHouse, "Calibration", 3) },
+        { "menu-oversampling", renderSettingsSubMenu (inHouse, "Oversampling", 2) },
         { "menu-bar", renderBarMenu (barLook, 3) },
         { "toolbar-and-bar-buttons", renderButtonsSheet() },
         { "about", renderAbout() },
@@ -355,7 +347,7 @@ int main (int argc, char* argv[])
 
     for (const auto& [name, image] : renders)
     {
-        if (! ArtworkKit::writePng (image, folder.getChildFile (juce::String (name) + ".png")))
+        if (! image.isValid() || ! ArtworkKit::writePng (image, folder.getChildFile (juce::String (name) + ".png")))
         {
             std::cerr << "render-controls: cannot write " << name << std::endl;
             return 1;

@@ -1,5 +1,5 @@
-// Renders the whole plug-in window as a host shows it, and once more with the About box open, into
-// PNG files for review, at twice the on-screen size.
+// Renders the whole plug-in window as a host shows it, once more with the About box open and once
+// with the new-version link shown, into PNG files for review, at twice the on-screen size.
 // Usage: render-window [output folder]   (default: out/review of the source tree)
 
 #include "artwork/ArtworkKit.h"
@@ -53,6 +53,13 @@ int main (int argc, char* argv[])
     const auto plain = snapshot (*window);
     window->dialogOpen (DialogListener::aboutDialog);
     const auto withAbout = snapshot (*window);
+    window->dialogClose (DialogListener::aboutDialog);
+
+    // The new-version link as the check shows it for the longest version it keeps whole.
+    auto& link = *window->getPanel().newVersionLink;
+    link.setButtonText (NewVersionCheck::evaluate ("<versions><orvane_k77r>10.10.10</orvane_k77r></versions>", OrvaneK77RIdentity::productSlug, OrvaneK77RIdentity::versionText).linkText);
+    link.setVisible (true);
+    const auto withLink = snapshot (*window);
 
     processor->editorBeingDeleted (editor.get());
     editor.reset();
@@ -60,6 +67,7 @@ int main (int argc, char* argv[])
     const std::pair<const char*, juce::Image> renders[] = {
         { "window", plain },
         { "window-about", withAbout },
+        { "window-new-version", withLink },
     };
 
     for (const auto& [name, image] : renders)

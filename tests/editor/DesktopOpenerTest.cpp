@@ -28,12 +28,12 @@ namespace
 
         void TearDown() override { ::setenv ("PATH", savedPath.c_str(), 1); }
 
-        /** The lines logged once `expectedLines` have arrived, or after two seconds. */
+        /** The lines logged once `expectedLines` have arrived (given up after half a minute). */
         juce::StringArray waitForLog (int expectedLines)
         {
             juce::StringArray lines;
 
-            for (int i = 0; i < 200; ++i)
+            for (int i = 0; i < 3000; ++i)
             {
                 lines = juce::StringArray::fromLines (log.loadFileAsString().trimEnd());
                 lines.removeEmptyStrings();
@@ -84,9 +84,10 @@ TEST_F (FakeXdgOpen, ExecutablesFoldersAndOtherSchemesAreNeverHandedOver)
     opener.openDocument (documents.folder.getChildFile ("missing.pdf"));
     opener.openAddress (juce::URL ("file:///bin/sh"));
 
-    // Something harmless afterwards proves the log works and that nothing came before it.
+    EXPECT_EQ (opener.getNumLaunched(), 0) << "a viewer was started";
+
+    // Something harmless afterwards proves the log works: the one viewer started gets only it.
     opener.openAddress (juce::URL ("http://www.orvane-plugins.example/"));
-    waitForLog (1);
-    juce::Thread::sleep (300); // time for any earlier launch to have logged as well
+    EXPECT_EQ (opener.getNumLaunched(), 1);
     EXPECT_EQ (waitForLog (1), juce::StringArray ("http://www.orvane-plugins.example/"));
 }

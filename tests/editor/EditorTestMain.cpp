@@ -2,6 +2,9 @@
 // (no display is needed: everything renders into images). Without a DISPLAY the framework connects
 // to ":0.0", which on a shared machine may be another program's virtual server that vanishes
 // mid-test and takes this process with it: these tests get a display name that no server has.
+// The program never leaves the machine (TestNetworkSeal.h).
+
+#include "TestNetworkSeal.h"
 
 #include <juce_events/juce_events.h>
 
@@ -24,6 +27,8 @@ namespace
 
 int main (int argc, char** argv)
 {
+    TestNetworkSeal::apply();
+
     if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
         setenv ("DISPLAY", ":4095", 1);
 

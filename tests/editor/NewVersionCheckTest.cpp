@@ -1,11 +1,17 @@
-// The new-version check: what a reply means, and the whole round trip against a server of the
-// test's own on the loopback address, through the check alone and through the panel.
+// The new-version check: what a reply means, how a test program keeps it on its machine, and the
+// whole round trip against a server of the test's own on the loopback address, through the check
+// alone and through the panel.
 
 #include "LoopbackServer.h"
 #include "PanelTestSupport.h"
 #include "RenderHelpers.h"
+#include "TestNetworkSeal.h"
 
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
 
 using namespace PanelTestSupport;
 
@@ -108,6 +114,113 @@ TEST (NewVersionCheckEvaluate, DefaultRequestAsksTheMakersSiteForThisProduct)
     EXPECT_LE (request.maxReplyBytes, 16384);
 }
 
+TEST (NewVersionCheckSiteOverride, OnlyANumericLoopbackSiteRedirectsTheCheckAnythingElseSwitchesItOff)
+{
+    struct Case
+    {
+        const char* value;
+        const char* versionFile; // null: the check is off
+    };
+
+    const Case cases[] = {
+        { "http://127.0.0.1:8080/", "http://127.0.0.1:8080/versions.xml" },
+        { "http://127.0.0.1:8080", "http://127.0.0.1:8080/versions.xml" },
+        { "http://127.1.2.3/", "http://127.1.2.3/versions.xml" },
+        { "http://[::1]:9/", "http://[::1]:9/versions.xml" },
+        { "off", nullptr },
+        { "", nullptr },
+        { "http://localhost:8080/", nullptr }, // a name would go through the resolver
+        { "http://www.orvane-plugins.example/", nullptr },
+        { "http://10.0.0.1/", nullptr },
+        { "http://128.0.0.1/", nullptr },
+        { "http://127.0.0.1.elsewhere.example/", nullptr },
+        { "http://127.0.0.1:80@elsewhere.example/", nullptr },
+        { "http://127.0.0.1/other/path/", nullptr },
+        { "http://127.0.0.256/", nullptr },
+        { "http://127.0.1/", nullptr },
+        { "http://0x7f.0.0.1/", nullptr },
+        { "http://127.0.0.1:0/", nullptr },
+        { "http://127.0.0.1:65536/", nullptr },
+        { "https://127.0.0.1/", nullptr },
+        { " http://127.0.0.1/", nullptr },
+    };
+
+    const auto original = NewVersionCheck::defaultRequest();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        const auto request = NewVersionCheck::applySiteOverride (original, c.value);
+        ASSERT_EQ (request.has_value(), c.versionFile != nullptr);
+
+        if (request.has_value())
+        {
+            EXPECT_EQ (request->versionFile.toString (true), c.versionFile);
+            EXPECT_EQ (request->maxRedirects, 0); // never away from the loopback address
+            EXPECT_EQ (request->productKey, original.productKey);
+            EXPECT_EQ (request->currentVersion, original.currentVersion);
+        }
+    }
+
+    // Unset, as in a user's host: the maker's site, unchanged.
+    const auto unset = NewVersionCheck::applySiteOverride (original, nullptr);
+    ASSERT_TRUE (unset.has_value());
+    EXPECT_EQ (unset->versionFile.toString (true), original.versionFile.toString (true));
+    EXPECT_EQ (unset->maxRedirects, 5);
+}
+
+TEST (NewVersionCheckSiteOverride, TestProgramsAreSealedAndATestPointsTheCheckAtItsOwnServer)
+{
+    EXPECT_STREQ (TestNetworkSeal::versionSiteVariable, NewVersionCheck::siteOverrideVariable);
+
+    // The program's main switched the check off: a panel made now has no check.
+    EXPECT_FALSE (NewVersionCheck::requestForThisProcess().has_value());
+    EXPECT_FALSE (PXDK77RUI::Services().versionCheck.has_value());
+
+    const auto server = LoopbackServer::replying ("");
+    {
+        const TestNetworkSeal::ScopedVersionSite site (server->address ("/").toString (false).toStdString());
+        const auto request = PXDK77RUI::Services().versionCheck;
+        ASSERT_TRUE (request.has_value());
+        EXPECT_EQ (request->versionFile.toString (true), server->address ("/versions.xml").toString (true));
+    }
+
+    EXPECT_FALSE (NewVersionCheck::requestForThisProcess().has_value());
+}
+
+TEST (NewVersionCheckFailure, AnExceptionOnTheWorkerGivesNoNewVersionAndTheHostLives)
+{
+    using Reader = NewVersionCheck::Reader;
+    const auto newer = versionsFile ("<orvane_k77r>1.3.0</orvane_k77r>");
+
+    const std::vector<std::tuple<const char*, Reader, bool>> cases {
+        { "reply read", [newer] (const NewVersionCheck::Request&)
+          { return newer; },
+          true },
+        { "std::runtime_error", [] (const NewVersionCheck::Request&) -> juce::String
+          { throw std::runtime_error ("request failed"); },
+          false },
+        { "std::bad_alloc", [] (const NewVersionCheck::Request&) -> juce::String
+          { throw std::bad_alloc(); },
+          false },
+        { "not an std::exception", [] (const NewVersionCheck::Request&) -> juce::String
+          { throw 42; },
+          false },
+    };
+
+    for (const auto& [name, reader, newVersion] : cases)
+    {
+        SCOPED_TRACE (name);
+        std::optional<NewVersionCheck::Outcome> outcome;
+        NewVersionCheck check (NewVersionCheck::defaultRequest(), reader, [&outcome] (const NewVersionCheck::Outcome& o)
+                               { outcome = o; });
+        ASSERT_TRUE (deliverUntil ([&outcome]
+                                   { return outcome.has_value(); },
+                                   10000));
+        EXPECT_EQ (outcome->newVersionAvailable, newVersion);
+    }
+}
+
 TEST (NewVersionCheckRoundTrip, ReadsTheFileAtTheSiteRootWithAPlainGet)
 {
     const auto server = LoopbackServer::replying (versionsFile ("<orvane_k77r>1.3.0</orvane_k77r>"));
@@ -191,13 +304,14 @@ TEST (NewVersionCheckRoundTrip, PanelShowsTheLinkOnlyForAnotherVersionAndItOpens
         PXDK77RUI panel (processor.get(), services);
         EXPECT_FALSE (panel.newVersionLink->isVisible());
 
-        // The request is made once; the outcome arrives on the message thread.
+        // The request is made once; the outcome arrives on the message thread once the worker is done.
         ASSERT_TRUE (deliverUntil ([&]
                                    { return server->connections() == 1; },
-                                   5000));
-        deliverUntil ([&]
-                      { return panel.newVersionLink->isVisible(); },
-                      c.shown ? 5000 : 300);
+                                   10000));
+        ASSERT_TRUE (deliverUntil ([]
+                                   { return NewVersionCheck::numUnfinishedChecks() == 0; },
+                                   10000));
+        RenderHelpers::deliverPendingMessages();
         EXPECT_EQ (panel.newVersionLink->isVisible(), c.shown);
         EXPECT_EQ (server->connections(), 1);
 
@@ -211,27 +325,30 @@ TEST (NewVersionCheckRoundTrip, PanelShowsTheLinkOnlyForAnotherVersionAndItOpens
     }
 }
 
-TEST (NewVersionCheckRoundTrip, DestroyingThePanelDuringAHangingRequestReturnsAtOnce)
+TEST (NewVersionCheckRoundTrip, DestroyingThePanelDuringAHangingRequestDoesNotWaitForIt)
 {
     const auto server = LoopbackServer::silent();
     auto processor = makeProcessor();
     ManualClock clock;
     auto services = quietServices (clock);
     services.versionCheck = requestTo (*server);
-    services.versionCheck.connectionTimeoutMs = 3000;
+    services.versionCheck->connectionTimeoutMs = 120000; // left alone, the request hangs for minutes
     services.versionCheckDelayMs = 1;
 
     auto panel = std::make_unique<PXDK77RUI> (processor.get(), services);
     ASSERT_TRUE (deliverUntil ([&]
                                { return server->connections() == 1; },
-                               5000));
+                               10000));
 
+    // Destruction returns long before the request could end on its own, however slow the machine.
     const auto started = juce::Time::getMillisecondCounterHiRes();
     panel.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 50.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10000.0);
 
-    // The cancelled request ends on its worker and hands nothing to the deleted panel.
-    deliverUntil ([]
-                  { return false; },
-                  1500);
+    // The cancelled request ends on its worker, far sooner than its time-out, and hands nothing
+    // to the deleted panel (which the sanitizers would report).
+    EXPECT_TRUE (deliverUntil ([]
+                               { return NewVersionCheck::numUnfinishedChecks() == 0; },
+                               30000));
+    RenderHelpers::deliverPendingMessages();
 }

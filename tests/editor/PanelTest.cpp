@@ -196,7 +196,7 @@ TEST_F (PanelTest, ChildrenLieInCreationOrderAtTheirBounds)
         { panel->hpfLabel.get(), { 276, 35, 64, 24 } },
         { panel->inButton.get(), { 93, 115, 70, 79 } },
         { panel->meter.get(), { 19, 69, 58, 252 } },
-        { panel->newVersionLink.get(), { 329, 496, 150, 21 } },
+        { panel->newVersionLink.get(), { 298, 496, 212, 21 } },
         { panel->mixKnob.get(), { 205, 58, 54, 54 } },
         { panel->hpfKnob.get(), { 281, 58, 54, 54 } },
         { panel->limitKnob.get(), { 206, 148, 54, 54 } },

@@ -259,3 +259,70 @@ TEST (PluginEditorFonts, WindowTextsUseTheCompiledInDejaVuFacesWhileAWindowExist
     editor.reset();
     EXPECT_NE (juce::Font (13.0f).getTypefacePtr(), plain);
 }
+
+TEST_F (PluginEditorTest, NewVersionLinkShowsEveryVersionTextOfUpToEightCharactersWhole)
+{
+    auto& link = *editor->getPanel().newVersionLink;
+
+    // The face the window draws the link with: the compiled-in DejaVu Sans.
+    const auto font = link.getTextFont();
+    ASSERT_NE (font.getTypefacePtr(), nullptr);
+    EXPECT_EQ (font.getTypefacePtr()->getName(), "DejaVu Sans");
+    EXPECT_FLOAT_EQ (font.getHeight(), 14.7f);
+
+    // The text as the link draws it: one line in its width less a pixel each side, cut with an
+    // ellipsis when it does not fit.
+    const auto drawnText = [&font] (const juce::String& text, int linkWidth)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addCurtailedLineOfText (font, text, 0.0f, 0.0f, (float) linkWidth - 2.0f, true);
+        juce::String drawn;
+
+        for (const auto& glyph : glyphs)
+            drawn += juce::String::charToString (glyph.getCharacter());
+
+        return drawn;
+    };
+
+    struct Case
+    {
+        const char* version;
+        bool whole; // false: may end in an ellipsis
+    };
+
+    const Case cases[] = {
+        { "1.3.0", true },
+        { "1.10.12", true },
+        { "10.10.10", true },
+        { "99.99.99", true },
+        { "88888888", true },
+        { "2.0.0-rc", true },
+        { "3.0beta2", true },
+        { "1.10.12-beta3", false },
+        { "2026.12.13-nightly", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.version);
+        const auto outcome = NewVersionCheck::evaluate ("<versions><orvane_k77r>" + juce::String (c.version) + "</orvane_k77r></versions>",
+                                                        "orvane_k77r",
+                                                        "1.2.0");
+        ASSERT_TRUE (outcome.newVersionAvailable);
+        link.setButtonText (outcome.linkText);
+
+        const auto whole = "version " + juce::String (c.version) + " available";
+        const auto drawn = drawnText (link.getButtonText(), link.getWidth());
+
+        if (c.whole)
+            EXPECT_EQ (drawn, whole);
+        else
+            EXPECT_TRUE (drawn == whole || (drawn.endsWith ("...") && drawn.length() > 8)) << drawn;
+    }
+
+    // The measure tells: a 150-pixel link cuts an eight-character version.
+    EXPECT_TRUE (drawnText ("version 10.10.10 available", 150).endsWith ("..."));
+
+    // The link lies on the faceplate, clear of the screw at its bottom right (x 520 and beyond).
+    EXPECT_TRUE (juce::Rectangle<int> (0, 0, 520, PXDK77RUI::faceplateHeight).contains (link.getBounds()));
+}

@@ -1,7 +1,11 @@
 // The plug-in window on a real desktop (run under a virtual X server): opened, used and closed as a
-// host does it, many times in a row, with and without a menu left open.
+// host does it, many times in a row, with and without a menu left open; and left open past the
+// new-version check, which asks nothing but the test's own loopback server.
 
+#include "LoopbackServer.h"
+#include "NetworkLog.h"
 #include "RenderHelpers.h"
+#include "TestNetworkSeal.h"
 #include "WindowTestSupport.h"
 
 #include <PluginEditor.h>
@@ -127,4 +131,53 @@ TEST (PluginWindow, MenuChoiceActsOnlyWhileTheWindowExists)
     // Nothing of the closed window acted: no About box, no setting changed.
     EXPECT_EQ (processor->getOversamplingFactor(), 1);
     EXPECT_EQ (processor->getActiveSlot(), 0);
+}
+
+TEST (PluginWindow, OpenPastTheVersionCheckConnectsNowhereButTheLoopbackAddress)
+{
+    const auto server = LoopbackServer::replying ("<?xml version=\"1.0\"?>\n<versions><orvane_k77r>1.3.0</orvane_k77r></versions>\n");
+    auto processor = makeProcessor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    // Pointed at the test's server: the window's one request reaches it, and the link shows its answer.
+    {
+        const TestNetworkSeal::ScopedVersionSite site (server->address ("/").toString (false).toStdString());
+        editor.reset (processor->createEditorIfNeeded());
+    }
+
+    auto* window = dynamic_cast<OrvaneK77RAudioProcessorEditor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window->setVisible (true);
+
+    auto& link = *window->getPanel().newVersionLink;
+    EXPECT_TRUE (runMessageLoopUntil (30000, [&link]
+                                      { return link.isVisible(); }));
+    EXPECT_EQ (server->connections(), 1);
+    EXPECT_EQ (server->lastRequestLine(), "GET /versions.xml HTTP/1.1");
+    EXPECT_EQ (link.getButtonText(), "version 1.3.0 available");
+
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+
+    // Under the programs' seal: a window open past the check's delay makes no request at all.
+    const auto loopbackBefore = NetworkLog::loopbackConnections();
+    editor.reset (processor->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    auto& panel = dynamic_cast<OrvaneK77RAudioProcessorEditor&> (*editor).getPanel();
+    EXPECT_TRUE (runMessageLoopUntil (30000, [&panel]
+                                      { return ! panel.isTimerRunning (PXDK77RUI::versionCheckTimer)
+                                               && NewVersionCheck::numUnfinishedChecks() == 0; }));
+    EXPECT_EQ (NetworkLog::loopbackConnections(), loopbackBefore);
+    EXPECT_EQ (server->connections(), 1);
+
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+
+    // Nothing in the process connected beyond the loopback address or looked a name up.
+    EXPECT_GE (NetworkLog::loopbackConnections(), 1);
+    EXPECT_EQ (NetworkLog::refusedConnections(), std::vector<std::string>());
+    EXPECT_EQ (NetworkLog::refusedLookups(), std::vector<std::string>());
 }

@@ -1,18 +1,24 @@
 // The plug-in window through the built plug-ins, as hosts open it on a desktop (run under a
 // virtual X server): the VST 3 through the framework's own VST 3 hosting, the VST 2 through its
 // entry point, embedded in an X window of the test's own. This program does not link the
-// plug-in's code; it only knows the files.
+// plug-in's code; it only knows the files. The editors inside the plug-ins stay on this machine:
+// their new-version checks are off (TestNetworkSeal.h) or ask the test's own loopback server, and
+// nothing else in the process connects anywhere (NetworkLog.h).
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <pluginterfaces/fst/fst.h>
 
+#include "NetworkLog.h"
+#include "TestNetworkSeal.h"
 #include "XScreen.h"
+#include "editor/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -131,6 +137,45 @@ TEST_F (EditorHost, Vst3EditorOpensInAWindowFollowsTheHostAndCloses)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
+TEST_F (EditorHost, Vst3EditorOpenPastTheVersionCheckConnectsNowhereButTheLoopbackAddress)
+{
+    const auto server = LoopbackServer::replying ("<?xml version=\"1.0\"?>\n<versions><orvane_k77r>1.3.0</orvane_k77r></versions>\n");
+    auto instance = loadVst3();
+    ASSERT_NE (instance, nullptr) << "no plug-in in " << vst3Bundle().getFullPathName();
+    instance->prepareToPlay (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    {
+        // The plug-in's editor reads the variable of this process when it is made.
+        const TestNetworkSeal::ScopedVersionSite site (server->address ("/").toString (false).toStdString());
+        editor.reset (instance->createEditorIfNeeded());
+    }
+
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+
+    // A second after the window opens, the check's one request reaches the test's server.
+    EXPECT_TRUE (runUntil (30000, [&]
+                           { return server->connections() == 1 && server->lastRequestLine().isNotEmpty(); }));
+    EXPECT_EQ (server->lastRequestLine(), "GET /versions.xml HTTP/1.1");
+
+    // Time for the answer to reach the editor and for any other request to be made.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    EXPECT_EQ (server->connections(), 1);
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    instance->releaseResources();
+    instance.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_GE (NetworkLog::loopbackConnections(), 1);
+    EXPECT_EQ (NetworkLog::refusedConnections(), std::vector<std::string>());
+    EXPECT_EQ (NetworkLog::refusedLookups(), std::vector<std::string>());
+}
+
 //==============================================================================
 namespace
 {
@@ -159,6 +204,11 @@ TEST (Vst2EditorHost, EditorFlagRectangleAndWindowOpenAndClose)
     effect->dispatcher (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     effect->dispatcher (effect, effSetBlockSize, 0, 512, nullptr, 0.0f);
     effect->dispatcher (effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+
+    // The first editor's new-version check asks the test's server; the later ones are sealed off.
+    const auto server = LoopbackServer::replying ("<?xml version=\"1.0\"?>\n<versions><orvane_k77r>1.2.0</orvane_k77r></versions>\n");
+    std::optional<TestNetworkSeal::ScopedVersionSite> site;
+    site.emplace (server->address ("/").toString (false).toStdString());
 
     ERect* rect = nullptr;
     effect->dispatcher (effect, effEditGetRect, 0, 0, &rect, 0.0f);
@@ -192,6 +242,7 @@ TEST (Vst2EditorHost, EditorFlagRectangleAndWindowOpenAndClose)
         SCOPED_TRACE ("round " + std::to_string (round));
 
         EXPECT_EQ (effect->dispatcher (effect, effEditOpen, 0, 0, reinterpret_cast<void*> (hostWindow), 0.0f), 1);
+        site.reset();
 
         // The plug-in's view becomes a child of the host's window, at the editor's size.
         EXPECT_TRUE (idle (5000, [&]
@@ -211,6 +262,13 @@ TEST (Vst2EditorHost, EditorFlagRectangleAndWindowOpenAndClose)
         EXPECT_TRUE (idle (5000, [&]
                            { return distinctColours (screen.grab (80 + 390, 80 + 24 + 88, 120, 120)) > 50; }));
 
+        // Open past the check's delay, the first editor asks the test's server.
+        if (round == 0)
+        {
+            EXPECT_TRUE (idle (30000, [&]
+                               { return server->connections() == 1 && server->lastRequestLine().isNotEmpty(); }));
+        }
+
         effect->dispatcher (effect, effEditClose, 0, 0, nullptr, 0.0f);
         EXPECT_TRUE (idle (3000, [&]
                            { return screen.childrenOf (hostWindow).empty(); }));
@@ -220,4 +278,9 @@ TEST (Vst2EditorHost, EditorFlagRectangleAndWindowOpenAndClose)
     effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
 
     screen.destroyWindow (hostWindow);
+
+    EXPECT_EQ (server->connections(), 1);
+    EXPECT_EQ (server->lastRequestLine(), "GET /versions.xml HTTP/1.1");
+    EXPECT_EQ (NetworkLog::refusedConnections(), std::vector<std::string>());
+    EXPECT_EQ (NetworkLog::refusedLookups(), std::vector<std::string>());
 }
