@@ -107,7 +107,7 @@ Vst2Adapter::Vst2Adapter (Vst2::audioMasterCallback hostCallback, Vst2::AEffect&
     effect.uniqueID = (Vst2::t_fstInt32) OrvaneK77RIdentity::pluginCode;
     effect.version = OrvaneK77RIdentity::vst2VersionNumber;
     effect.processReplacing = &Vst2Adapter::processReplacingCallback;
-    effect.processDoubleReplacing = &Vst2Adapter::processDoubleReplacingCallback;
+    effect.processDoubleReplacing = nullptr;
     mirrorFrameworkRecord();
 
     // From now on the framework's calls to the host find this layer through its record.
@@ -116,7 +116,7 @@ Vst2Adapter::Vst2Adapter (Vst2::audioMasterCallback hostCallback, Vst2::AEffect&
 
 void Vst2Adapter::mirrorFrameworkRecord() noexcept
 {
-    effect.flags = framework.flags & ~(Vst2::t_fstPtrInt) Vst2::effFlagsNoSoundInStop;
+    effect.flags = framework.flags & ~(Vst2::t_fstPtrInt) (Vst2::effFlagsNoSoundInStop | Vst2::effFlagsCanDoubleReplacing);
     effect.initialDelay = framework.initialDelay;
 }
 
@@ -195,6 +195,20 @@ Vst2::t_fstPtrInt Vst2Adapter::dispatch (int opcode, int index, Vst2::t_fstPtrIn
             return result;
         }
 
+        case Vst2::effMainsChanged:
+        {
+            const auto result = forward (opcode, index, value, ptr, opt);
+
+            if (value != 0)
+            {
+                longestFrameworkBlock.store (announcedBlockSize.load());
+                firstBlockPending.store (true);
+            }
+
+            resumed.store (value != 0);
+            return result;
+        }
+
         case PluginOpcode::setBypass:
             return forward (Vst2::effSetBypass, index, value, ptr, opt);
 
@@ -249,7 +263,37 @@ void Vst2Adapter::processReplacing (float** inputs, float** outputs, int numSamp
     if (inputs == nullptr || outputs == nullptr || numSamples < 0)
         return;
 
-    const auto sliceLength = announcedBlockSize.load (std::memory_order_relaxed);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto announced = announcedBlockSize.load (relaxed);
+
+    if (firstBlockPending.load (relaxed))
+    {
+        // A first block without a resume: the framework resumes now, at the announced size, and
+        // treats the next block as a first one again.
+        if (! resumed.load (relaxed))
+        {
+            resumed.store (true, relaxed);
+            longestFrameworkBlock.store (announced, relaxed);
+        }
+        else
+        {
+            firstBlockPending.store (false, relaxed);
+        }
+    }
+    else if (! resumed.load (relaxed))
+    {
+        // Suspended: the framework has released its channel lists and the processor its
+        // resources.
+        for (int i = 0; i < juce::jmin (2, (int) effect.numOutputs); ++i)
+            if (outputs[i] != nullptr)
+                juce::FloatVectorOperations::clear (outputs[i], numSamples);
+
+        return;
+    }
+
+    // Scratch room taken in this call holds twice the size announced now.
+    const auto sliceLength = juce::jmin (longestFrameworkBlock.load (relaxed), announced);
+    longestFrameworkBlock.store (sliceLength, relaxed);
 
     if (numSamples <= sliceLength)
     {
@@ -257,8 +301,8 @@ void Vst2Adapter::processReplacing (float** inputs, float** outputs, int numSamp
         return;
     }
 
-    // A block longer than announced would overrun the framework's scratch channels (twice the
-    // announced size) where a host passes one buffer for several outputs: it runs in slices.
+    // A longer block would overrun the framework's scratch room where a host passes one buffer
+    // for several outputs, and the processor's preparation: it runs in slices.
     std::array<float*, (size_t) (inputBusCount * 2)> sliceInputs {};
     std::array<float*, 2> sliceOutputs {};
     const auto numInputs = juce::jmin ((int) sliceInputs.size(), (int) effect.numInputs);
@@ -274,16 +318,6 @@ void Vst2Adapter::processReplacing (float** inputs, float** outputs, int numSamp
 
         framework.processReplacing (&framework, sliceInputs.data(), sliceOutputs.data(), juce::jmin (sliceLength, numSamples - start));
     }
-}
-
-void Vst2Adapter::processDoubleReplacingCallback (Vst2::AEffect* e, double** inputs, double** outputs, int numSamples)
-{
-    // Not announced (no double-precision flag); a host that calls it anyway gets the
-    // framework's answer.
-    auto& adapter = of (e);
-
-    if (adapter.framework.processDoubleReplacing != nullptr)
-        adapter.framework.processDoubleReplacing (&adapter.framework, inputs, outputs, numSamples);
 }
 
 void Vst2Adapter::setParameterCallback (Vst2::AEffect* e, int index, float value)

@@ -20,8 +20,9 @@ namespace Vst2
     translating the opcodes the framework only knows by FST's made-up numbers (the host's bypass,
     the tail size). The framework's calls to the host pass through this layer too, so that the
     host sees its own record and the I/O-changed and update-display calls by their real opcodes.
-    Block calls go straight to the framework's, split into blocks of the announced size when a
-    host sends a longer one.
+    Block calls go straight to the framework's, split into blocks no longer than it can take (see
+    longestFrameworkBlock) when a host sends a longer one; a block while suspended is silence.
+    Double precision is neither announced nor offered: the record has no double block call.
 
     Pins: the main input's channels, then the side chain's, both of `channelsPerInputBus`
     channels (2, or 1 after a mono arrangement); the record announces 4 inputs and 2 outputs for
@@ -51,7 +52,6 @@ private:
     // The record's entries.
     static Vst2::t_fstPtrInt dispatchCallback (Vst2::AEffect*, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
     static void processReplacingCallback (Vst2::AEffect*, float** inputs, float** outputs, int numSamples);
-    static void processDoubleReplacingCallback (Vst2::AEffect*, double** inputs, double** outputs, int numSamples);
     static void setParameterCallback (Vst2::AEffect*, int index, float value);
     static float getParameterCallback (Vst2::AEffect*, int index);
 
@@ -80,9 +80,14 @@ private:
     int inputArrangementType = -1; // none accepted yet
     int outputArrangementType = -1;
 
-    // The block size the framework was last given (its own default until the host sets one):
-    // the framework's scratch channels hold twice that many samples.
-    std::atomic<int> announcedBlockSize { 1024 };
+    // The framework's block bookkeeping, followed call by call. The framework prepares the
+    // processor with the size announced at its resume (which a first block without a resume runs
+    // itself), and gives an aliased or missing output scratch room for twice the size announced
+    // at the block call that first needs it, kept until the next resume or suspend.
+    std::atomic<int> announcedBlockSize { 1024 }; // the size it was last given (its own default until then)
+    std::atomic<int> longestFrameworkBlock { 1024 }; // the prepared size, lowered to the size announced at any block since
+    std::atomic<bool> resumed { false }; // between a resume and a suspend
+    std::atomic<bool> firstBlockPending { true }; // set by construction and by every resume, cleared by a block
 
     JUCE_DECLARE_NON_COPYABLE (Vst2Adapter)
 };

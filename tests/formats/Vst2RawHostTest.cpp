@@ -1,7 +1,7 @@
 // The built VST 2 plug-in as a VST 2 host sees it, driven by a raw host of our own (RawVst2Host.h):
 // the effect record, the identity queries, the pins and speaker arrangements, the host's bypass,
-// latency announcements, first blocks, odd sample rates, the side-chain pins, aliased buffers and
-// the state chunk.
+// latency announcements, first blocks, odd sample rates, the side-chain pins, aliased buffers,
+// block sizes announced around resumes and suspends, blocks while suspended and the state chunk.
 
 #include "RawVst2Host.h"
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 
 using namespace RawVst2;
@@ -145,6 +146,7 @@ TEST_F (Vst2RawHost, EffectRecordAndIdentity)
     EXPECT_EQ (effect->numPrograms, 13);
     EXPECT_EQ (effect->initialDelay, 0);
     EXPECT_NE (effect->processReplacing, nullptr);
+    EXPECT_EQ (effect->processDoubleReplacing, nullptr) << "double precision is neither announced nor offered";
 
     // Once opened, the editor flag follows whether the processor has an editor.
     instance.dispatch (effOpen);
@@ -488,6 +490,163 @@ TEST_F (Vst2RawHost, AliasedOutputsOfABlockLongerThanAnnouncedStayInsideTheirBuf
         }
 
         EXPECT_EQ (shared, expected[1]);
+    }
+}
+
+namespace
+{
+/** One call of a host's set-up and block sequence. */
+struct HostStep
+{
+    enum Kind
+    {
+        announce, // effSetBlockSize with `value`
+        resume,
+        suspend,
+        block // a block call of `value` samples
+    };
+
+    Kind kind;
+    int value = 0;
+};
+
+/** Runs the steps on the instance, its outputs either both on one shared buffer or on separate
+    ones; returns what output 1 held after each block, one block after another. */
+std::vector<float> runSteps (Instance& instance, const std::vector<HostStep>& steps, bool sharedOutput)
+{
+    std::vector<float> result;
+    int position = 0;
+
+    for (const auto& step : steps)
+    {
+        switch (step.kind)
+        {
+            case HostStep::announce:
+                instance.dispatch (effSetBlockSize, 0, step.value);
+                break;
+            case HostStep::resume:
+                instance.dispatch (effMainsChanged, 0, 1);
+                break;
+            case HostStep::suspend:
+                instance.dispatch (effMainsChanged, 0, 0);
+                break;
+            case HostStep::block:
+            {
+                Buffers inputs (4, step.value), outputs (2, step.value);
+
+                for (int c = 0; c < 4; ++c)
+                    for (int i = 0; i < step.value; ++i)
+                        inputs.samples[(size_t) c][(size_t) i] = (c < 2 ? 1.0f : 0.0f) * drumSample (position + i, c % 2);
+
+                if (sharedOutput)
+                    outputs.pointers[0] = outputs.pointers[1];
+
+                instance.process (inputs.pointers.data(), outputs.pointers.data(), step.value);
+                result.insert (result.end(), outputs.samples[1].begin(), outputs.samples[1].end());
+                position += step.value;
+                break;
+            }
+        }
+    }
+
+    return result;
+}
+} // namespace
+
+TEST_F (Vst2RawHost, BlockSizeChangesAroundResumeKeepAliasedOutputsInsideTheirBuffers)
+{
+    // The framework prepares with the size announced at its resume (or at a first block that
+    // comes without one), and gives an aliased output scratch room for twice the size announced
+    // at the block that first needs it, until the next resume. A host may announce another size
+    // at any moment: whatever the order, a shared output must hold what separate outputs hold.
+    using S = HostStep;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<HostStep> steps;
+    };
+
+    const Case cases[] {
+        { "grown while resumed", { { S::announce, 64 }, { S::resume }, { S::block, 64 }, { S::announce, 4096 }, { S::block, 4096 }, { S::block, 4096 } } },
+        { "grown while resumed, before any block", { { S::announce, 64 }, { S::resume }, { S::announce, 4096 }, { S::block, 4096 }, { S::block, 100 } } },
+        { "shrunk while resumed, then grown back", { { S::announce, 4096 }, { S::resume }, { S::announce, 64 }, { S::block, 64 }, { S::announce, 4096 }, { S::block, 4096 } } },
+        { "grown while suspended, then resumed", { { S::announce, 64 }, { S::resume }, { S::block, 64 }, { S::suspend }, { S::announce, 4096 }, { S::resume }, { S::block, 4096 } } },
+        { "resumed again after growing", { { S::announce, 64 }, { S::resume }, { S::block, 64 }, { S::announce, 4096 }, { S::resume }, { S::block, 4096 }, { S::announce, 8192 }, { S::block, 8192 } } },
+        { "first block without a resume, then grown", { { S::announce, 64 }, { S::block, 64 }, { S::announce, 4096 }, { S::block, 4096 }, { S::block, 4096 } } },
+        { "suspended before any block, grown, then a block", { { S::announce, 64 }, { S::resume }, { S::suspend }, { S::announce, 4096 }, { S::block, 4096 }, { S::announce, 8192 }, { S::block, 8192 } } },
+        { "nothing announced, then grown", { { S::block, 64 }, { S::announce, 4096 }, { S::block, 4096 } } },
+        { "a size of 0 or less announced while resumed", { { S::announce, 64 }, { S::resume }, { S::block, 64 }, { S::announce, 0 }, { S::announce, -4096 }, { S::block, 4096 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance reference, aliased;
+
+        for (auto* instance : { &reference, &aliased })
+        {
+            instance->dispatch (effSetProgram, 0, drumsCrush);
+            instance->dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        }
+
+        const auto expected = runSteps (reference, c.steps, false);
+        const auto shared = runSteps (aliased, c.steps, true);
+        ASSERT_EQ (shared.size(), expected.size());
+        EXPECT_EQ (shared, expected);
+        EXPECT_GT (rms (expected), 0.01) << "processed";
+    }
+}
+
+TEST_F (Vst2RawHost, BlocksWhileSuspendedAreSilentUntilTheNextResume)
+{
+    // After a suspend the framework has released its channel lists and the processor its
+    // resources: a host that still sends blocks gets silence, aliased outputs included.
+    Instance instance;
+    instance.resume (48000.0f, 64);
+    runSteps (instance, { { HostStep::block, 64 } }, false);
+    instance.dispatch (effMainsChanged, 0, 0);
+
+    for (const auto sharedOutput : { false, true })
+    {
+        Buffers inputs (4, 4096), outputs (2, 4096);
+
+        for (auto& channel : inputs.samples)
+            std::fill (channel.begin(), channel.end(), 0.5f);
+
+        for (auto& channel : outputs.samples)
+            std::fill (channel.begin(), channel.end(), 1.0f);
+
+        if (sharedOutput)
+            outputs.pointers[0] = outputs.pointers[1];
+
+        instance.process (inputs.pointers.data(), outputs.pointers.data(), 4096);
+        EXPECT_EQ (outputs.samples[1], std::vector<float> (4096, 0.0f)) << "shared output " << sharedOutput;
+
+        if (! sharedOutput)
+        {
+            EXPECT_EQ (outputs.samples[0], std::vector<float> (4096, 0.0f));
+        }
+    }
+
+    instance.dispatch (effMainsChanged, 0, 1);
+    EXPECT_GT (rms (runSteps (instance, { { HostStep::block, 512 } }, false)), 0.01) << "processing again";
+}
+
+TEST_F (Vst2RawHost, NegativeBlockLengthTouchesNothing)
+{
+    Instance instance;
+    instance.resume (48000.0f, 64);
+    Buffers inputs (4, 64), outputs (2, 64);
+
+    for (auto& channel : outputs.samples)
+        std::fill (channel.begin(), channel.end(), 1.0f);
+
+    for (const auto numSamples : { -1, -4096, std::numeric_limits<int>::min() })
+    {
+        instance.process (inputs.pointers.data(), outputs.pointers.data(), numSamples);
+        EXPECT_EQ (outputs.samples[0], std::vector<float> (64, 1.0f)) << numSamples;
+        EXPECT_EQ (outputs.samples[1], std::vector<float> (64, 1.0f)) << numSamples;
     }
 }
 
