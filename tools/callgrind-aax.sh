@@ -10,13 +10,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/callgrind-common.sh"
 
 report () {
-    local processor
-    processor=$(cost_of 'OrvaneK77RAudioProcessor::processBlock\(')
-
-    awk -v t="$2" -v p="$processor" -v calls="$3" -v f="$1" 'BEGIN {
-        n = calls * 512 * 2
-        printf "factor %2d: block call %8.1f, processBlock %8.1f instructions per sample per channel; the adapter adds %.2f %%\n", f, t / n, p / n, 100 * (t - p) / p
-    }'
+    report_share "the adapter" "$@"
 }
 
 count_instructions AAXAdapterBench blockCallCounted AAXClasses::algorithmProcessCallback "$@"

@@ -10,6 +10,19 @@ cost_of () {
     { grep -E "$1" "$annotated" || true; } | awk '{ gsub(",", "", $1); s += $1 } END { print s + 0 }'
 }
 
+# report_share <who> <factor> <instructions> <calls>: prints a block call's instructions per sample
+# per channel (stereo, 512-sample blocks) beside those of the processor's processBlock inside it,
+# with the share <who> adds.
+report_share () {
+    local processor
+    processor=$(cost_of 'OrvaneK77RAudioProcessor::processBlock\(')
+
+    awk -v who="$1" -v f="$2" -v t="$3" -v calls="$4" -v p="$processor" 'BEGIN {
+        n = calls * 512 * 2
+        printf "factor %2d: block call %8.1f, processBlock %8.1f instructions per sample per channel; %s adds %.2f %%\n", f, t / n, p / n, who, 100 * (t - p) / p
+    }'
+}
+
 # Work folders of every count of the script, removed when it ends.
 work_folders=()
 
