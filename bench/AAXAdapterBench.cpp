@@ -16,10 +16,10 @@
 
 namespace
 {
-constexpr float rate = 48000.0f;
-constexpr int blockSize = 512;
-constexpr int inputBlocks = 64;
-constexpr int drumsCrush = 3;
+constexpr auto rate = (float) BenchSignals::sampleRate;
+using BenchSignals::blockSize;
+using BenchSignals::drumsCrush;
+using BenchSignals::inputBlocks;
 } // namespace
 
 static void blockCall (benchmark::State& state)

@@ -6,6 +6,13 @@
 
 namespace BenchSignals
 {
+/** The setting every block-call benchmark runs in: 48 kHz, 512-sample blocks over a signal of 64
+    blocks (one benchmark iteration a block), the factory program "Drums Crush". */
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int inputBlocks = 64;
+constexpr int drumsCrush = 3;
+
 /** Noise with a drum-like envelope (a hit every 12000 samples decaying over 2000), seeded: the
     moderate signal every block-call benchmark runs, so that their counts compare. One vector per
     channel. */

@@ -19,9 +19,9 @@ using namespace Vst3RawHost;
 
 namespace
 {
-constexpr int blockSize = 512;
-constexpr int inputBlocks = 64;
-constexpr int drumsCrush = 3;
+using BenchSignals::blockSize;
+using BenchSignals::drumsCrush;
+using BenchSignals::inputBlocks;
 
 const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
 
