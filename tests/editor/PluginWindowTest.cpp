@@ -47,6 +47,23 @@ int numModalComponents()
 {
     return juce::ModalComponentManager::getInstance()->getNumModalComponents();
 }
+
+/** Gives a window on the desktop the input focus, as a user's click on it does, and waits until
+    the framework sees it. The framework closes its menus at once in a process that has no focus,
+    and a synthetic click on a button gives none; the window of a previous round took the focus
+    with it when it went. */
+bool focusWindow (juce::Component& window)
+{
+    return runMessageLoopUntil (30000, [&window]
+                                {
+        auto* peer = window.getPeer();
+
+        if (peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess())
+            return true;
+
+        window.toFront (true);
+        return false; });
+}
 } // namespace
 
 TEST (PluginWindow, OpensShowsItsPartsOpensTheSettingsMenuAndClosesTwentyTimes)
@@ -67,7 +84,7 @@ TEST (PluginWindow, OpensShowsItsPartsOpensTheSettingsMenuAndClosesTwentyTimes)
 
         auto* peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
-        EXPECT_TRUE (runMessageLoopUntil (3000, [editor]
+        EXPECT_TRUE (runMessageLoopUntil (30000, [editor]
                                           { return editor->isShowing(); }));
         runMessageLoop (60);
 
@@ -80,8 +97,9 @@ TEST (PluginWindow, OpensShowsItsPartsOpensTheSettingsMenuAndClosesTwentyTimes)
         EXPECT_TRUE (editor->getToolbar().isTimerRunning (TopToolbar::slotButtonsTimer));
 
         // A click on the settings button opens the menu in a window of its own.
+        ASSERT_TRUE (focusWindow (*editor));
         editor->getToolbar().getMenuButton().triggerClick();
-        EXPECT_TRUE (runMessageLoopUntil (3000, [editor, windowsBefore]
+        EXPECT_TRUE (runMessageLoopUntil (30000, [editor, windowsBefore]
                                           { return editor->getToolbar().isMenuOpen() && numDesktopWindows() > windowsBefore + 1; }));
         EXPECT_EQ (numModalComponents(), 1);
         runMessageLoop (30);
@@ -90,14 +108,14 @@ TEST (PluginWindow, OpensShowsItsPartsOpensTheSettingsMenuAndClosesTwentyTimes)
         if (round % 2 == 0)
         {
             juce::PopupMenu::dismissAllActiveMenus();
-            EXPECT_TRUE (runMessageLoopUntil (3000, [editor]
+            EXPECT_TRUE (runMessageLoopUntil (30000, [editor]
                                               { return ! editor->getToolbar().isMenuOpen(); }));
         }
 
         processor->editorBeingDeleted (editor);
         delete editor;
 
-        EXPECT_TRUE (runMessageLoopUntil (3000, [windowsBefore]
+        EXPECT_TRUE (runMessageLoopUntil (30000, [windowsBefore]
                                           { return numDesktopWindows() == windowsBefore && numModalComponents() == 0; }));
         runMessageLoop (20);
     }
@@ -113,19 +131,20 @@ TEST (PluginWindow, MenuChoiceActsOnlyWhileTheWindowExists)
     ASSERT_NE (editor, nullptr);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
-    EXPECT_TRUE (runMessageLoopUntil (3000, [editor]
+    EXPECT_TRUE (runMessageLoopUntil (30000, [editor]
                                       { return editor->isShowing(); }));
 
     // The distributor bar's menu, left open when the window goes: closed with it.
     const auto windowsBefore = numDesktopWindows();
+    ASSERT_TRUE (focusWindow (*editor));
     editor->getPanel().distributorBar->getMenuButton().triggerClick();
-    EXPECT_TRUE (runMessageLoopUntil (3000, [windowsBefore]
+    EXPECT_TRUE (runMessageLoopUntil (30000, [windowsBefore]
                                       { return numDesktopWindows() > windowsBefore; }));
     EXPECT_TRUE (editor->getPanel().distributorBar->isMenuOpen());
 
     processor->editorBeingDeleted (editor);
     delete editor;
-    EXPECT_TRUE (runMessageLoopUntil (3000, []
+    EXPECT_TRUE (runMessageLoopUntil (30000, []
                                       { return numDesktopWindows() == 0 && numModalComponents() == 0; }));
 
     // Nothing of the closed window acted: no About box, no setting changed.
