@@ -1,0 +1,166 @@
+#include "Vst3GuardedComponent.h"
+
+#include "OrvaneK77RIdentity.h"
+#include "Vst3CheckedStateStream.h"
+#include "Vst3StateCheck.h"
+
+#include <bitset>
+
+namespace OrvaneVst3
+{
+namespace
+{
+    /** The framework's private interface that its edit controller asks a directly connected
+    component for: the framework's processor object, which offers no state and no component. */
+    const TUID frameworkProcessorIid = INLINE_UID (0x0101ABAB, 0xABCDEF01, OrvaneK77RIdentity::manufacturerCode, OrvaneK77RIdentity::pluginCode);
+
+    /** The first of a number of arrangements that names more than two speakers; the number itself
+    when there is none. */
+    int32 firstWiderThanStereo (const Vst::SpeakerArrangement* arrangements, int32 count) noexcept
+    {
+        for (int32 i = 0; i < count; ++i)
+            if (std::bitset<64> (arrangements[i]).count() > 2)
+                return i;
+
+        return count;
+    }
+
+    /** Whether a block call's counts and bus lists can be read: no negative count, no missing bus
+    list. */
+    bool isWellFormed (const Vst::ProcessData& data) noexcept
+    {
+        if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0
+            || (data.numInputs > 0 && data.inputs == nullptr) || (data.numOutputs > 0 && data.outputs == nullptr))
+            return false;
+
+        for (int32 i = 0; i < data.numInputs; ++i)
+            if (data.inputs[i].numChannels < 0)
+                return false;
+
+        for (int32 i = 0; i < data.numOutputs; ++i)
+            if (data.outputs[i].numChannels < 0)
+                return false;
+
+        return true;
+    }
+} // namespace
+
+GuardedComponent* GuardedComponent::wrap (Vst::IComponent* component)
+{
+    auto* guarded = new GuardedComponent (component);
+
+    if (guarded->processor != nullptr && guarded->units != nullptr && guarded->connection != nullptr
+        && guarded->contextRequirements != nullptr)
+        return guarded;
+
+    guarded->release();
+    return nullptr;
+}
+
+GuardedComponent::GuardedComponent (Vst::IComponent* wrapped)
+    : component (wrapped),
+      processor (query<Vst::IAudioProcessor> (Vst::IAudioProcessor_iid)),
+      units (query<Vst::IUnitInfo> (Vst::IUnitInfo_iid)),
+      connection (query<Vst::IConnectionPoint> (Vst::IConnectionPoint_iid)),
+      contextRequirements (query<Vst::IProcessContextRequirements> (Vst::IProcessContextRequirements_iid))
+{
+}
+
+GuardedComponent::~GuardedComponent()
+{
+    for (FUnknown* held : { static_cast<FUnknown*> (processor), static_cast<FUnknown*> (units), static_cast<FUnknown*> (connection), static_cast<FUnknown*> (contextRequirements) })
+        if (held != nullptr)
+            held->release();
+
+    component->release();
+}
+
+tresult PLUGIN_API GuardedComponent::queryInterface (const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+
+    if (sameId (iid, FUnknown_iid) || sameId (iid, IPluginBase_iid) || sameId (iid, Vst::IComponent_iid))
+        *obj = static_cast<Vst::IComponent*> (this);
+    else if (sameId (iid, Vst::IAudioProcessor_iid))
+        *obj = static_cast<Vst::IAudioProcessor*> (this);
+    else if (sameId (iid, Vst::IUnitInfo_iid))
+        *obj = static_cast<Vst::IUnitInfo*> (this);
+    else if (sameId (iid, Vst::IConnectionPoint_iid))
+        *obj = static_cast<Vst::IConnectionPoint*> (this);
+    else if (sameId (iid, Vst::IProcessContextRequirements_iid))
+        *obj = static_cast<Vst::IProcessContextRequirements*> (this);
+    else if (sameId (iid, frameworkProcessorIid))
+        return component->queryInterface (iid, obj);
+    else
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    addRef();
+    return kResultOk;
+}
+
+tresult PLUGIN_API GuardedComponent::setState (IBStream* state)
+{
+    if (state == nullptr)
+        return kInvalidArgument;
+
+    juce::MemoryBlock bytes;
+
+    if (! readWholeStream (*state, bytes) || ! Vst3StateCheck::isReadable (bytes.getData(), bytes.getSize()))
+        return kResultFalse;
+
+    auto* checked = new CheckedStateStream (std::move (bytes));
+    const auto result = component->setState (checked);
+    checked->release();
+    return result;
+}
+
+tresult PLUGIN_API GuardedComponent::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (inputs == nullptr || outputs == nullptr || numIns < 0 || numOuts < 0)
+        return kResultFalse;
+
+    numIns = juce::jmin (numIns, component->getBusCount (Vst::kAudio, Vst::kInput));
+    numOuts = juce::jmin (numOuts, component->getBusCount (Vst::kAudio, Vst::kOutput));
+
+    const auto acceptedIns = firstWiderThanStereo (inputs, numIns);
+    const auto acceptedOuts = acceptedIns == numIns ? firstWiderThanStereo (outputs, numOuts) : 0;
+
+    if (acceptedIns == numIns && acceptedOuts == numOuts)
+        return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+
+    if (acceptedIns > 0 || acceptedOuts > 0)
+        processor->setBusArrangements (inputs, acceptedIns, outputs, acceptedOuts);
+
+    return kResultFalse;
+}
+
+tresult PLUGIN_API GuardedComponent::setupProcessing (Vst::ProcessSetup& setup)
+{
+    if (setup.maxSamplesPerBlock <= 0)
+        return kResultFalse;
+
+    const auto result = processor->setupProcessing (setup);
+
+    if (result == kResultTrue)
+        announcedMaximumBlock.store (setup.maxSamplesPerBlock, std::memory_order_relaxed);
+
+    return result;
+}
+
+tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
+{
+    if (! isWellFormed (data))
+        return kResultFalse;
+
+    const auto sliceLength = announcedMaximumBlock.load (std::memory_order_relaxed);
+
+    if (data.numSamples <= sliceLength)
+        return processor->process (data);
+
+    return slicer.process (*processor, data, sliceLength);
+}
+} // namespace OrvaneVst3

@@ -1,0 +1,45 @@
+#pragma once
+
+// What every object of the VST 3 entry layer shares: the SDK's base interfaces, the comparison of
+// interface IDs and the reference count.
+
+#include <juce_core/juce_core.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter", "-Wshadow", "-Wextra-semi")
+#include <pluginterfaces/base/funknown.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <atomic>
+#include <cstring>
+
+namespace OrvaneVst3
+{
+using namespace Steinberg;
+
+/** Whether two interface or class IDs are the same; false when either is missing. */
+inline bool sameId (const void* a, const void* b) noexcept
+{
+    return a != nullptr && b != nullptr && std::memcmp (a, b, sizeof (TUID)) == 0;
+}
+
+/** Reference counting for the objects of this layer: starts at one, deletes the object at zero. */
+template <typename Object>
+struct RefCounted
+{
+    std::atomic<uint32> refCount { 1 };
+
+    /** Adds a reference; the new count. */
+    uint32 addReference() noexcept { return ++refCount; }
+
+    /** Removes a reference, deleting the object at zero; the new count. */
+    uint32 releaseReference (Object* self) noexcept
+    {
+        const auto remaining = --refCount;
+
+        if (remaining == 0)
+            delete self;
+
+        return remaining;
+    }
+};
+} // namespace OrvaneVst3
