@@ -2,6 +2,7 @@
 
 #include "OrvaneK77RIdentity.h"
 #include "Vst3CheckedStateStream.h"
+#include "Vst3MessageFilter.h"
 #include "Vst3StateCheck.h"
 
 #include <bitset>
@@ -60,10 +61,10 @@ GuardedComponent* GuardedComponent::wrap (Vst::IComponent* component)
 GuardedComponent::GuardedComponent (Vst::IComponent* wrapped)
     : component (wrapped),
       processor (query<Vst::IAudioProcessor> (Vst::IAudioProcessor_iid)),
-      units (query<Vst::IUnitInfo> (Vst::IUnitInfo_iid)),
       connection (query<Vst::IConnectionPoint> (Vst::IConnectionPoint_iid)),
       contextRequirements (query<Vst::IProcessContextRequirements> (Vst::IProcessContextRequirements_iid))
 {
+    units = query<Vst::IUnitInfo> (Vst::IUnitInfo_iid);
 }
 
 GuardedComponent::~GuardedComponent()
@@ -91,7 +92,8 @@ tresult PLUGIN_API GuardedComponent::queryInterface (const TUID iid, void** obj)
     else if (sameId (iid, Vst::IProcessContextRequirements_iid))
         *obj = static_cast<Vst::IProcessContextRequirements*> (this);
     else if (sameId (iid, frameworkProcessorIid))
-        return component->queryInterface (iid, obj);
+        return guardedCall ([&]() -> tresult
+                            { return component->queryInterface (iid, obj); });
     else
     {
         *obj = nullptr;
@@ -102,40 +104,132 @@ tresult PLUGIN_API GuardedComponent::queryInterface (const TUID iid, void** obj)
     return kResultOk;
 }
 
+//==============================================================================
 tresult PLUGIN_API GuardedComponent::setState (IBStream* state)
 {
     if (state == nullptr)
         return kInvalidArgument;
 
-    juce::MemoryBlock bytes;
+    return guardedCall ([&]() -> tresult
+                        {
+                            juce::MemoryBlock bytes;
 
-    if (! readWholeStream (*state, bytes) || ! Vst3StateCheck::isReadable (bytes.getData(), bytes.getSize()))
-        return kResultFalse;
+                            if (! readWholeStream (*state, bytes) || ! Vst3StateCheck::isReadable (bytes.getData(), bytes.getSize()))
+                                return kResultFalse;
 
-    auto* checked = new CheckedStateStream (std::move (bytes));
-    const auto result = component->setState (checked);
-    checked->release();
-    return result;
+                            auto* checked = new CheckedStateStream (std::move (bytes));
+                            const auto result = component->setState (checked);
+                            checked->release();
+                            return result; });
 }
 
+tresult PLUGIN_API GuardedComponent::getState (IBStream* state)
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->getState (state); });
+}
+
+//==============================================================================
+tresult PLUGIN_API GuardedComponent::initialize (FUnknown* context)
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->initialize (context); });
+}
+
+tresult PLUGIN_API GuardedComponent::terminate()
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->terminate(); });
+}
+
+tresult PLUGIN_API GuardedComponent::getControllerClassId (TUID classId)
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->getControllerClassId (classId); });
+}
+
+tresult PLUGIN_API GuardedComponent::setIoMode (Vst::IoMode mode)
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->setIoMode (mode); });
+}
+
+int32 PLUGIN_API GuardedComponent::getBusCount (Vst::MediaType type, Vst::BusDirection dir)
+{
+    return answerOrFallBack (0, [&]
+                             { return component->getBusCount (type, dir); });
+}
+
+tresult PLUGIN_API GuardedComponent::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus)
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->getBusInfo (type, dir, index, bus); });
+}
+
+tresult PLUGIN_API GuardedComponent::getRoutingInfo (Vst::RoutingInfo& in, Vst::RoutingInfo& out)
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->getRoutingInfo (in, out); });
+}
+
+tresult PLUGIN_API GuardedComponent::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    return guardedCall ([&]() -> tresult
+                        { return component->activateBus (type, dir, index, state); });
+}
+
+tresult PLUGIN_API GuardedComponent::setActive (TBool state)
+{
+    // Inactive from the start of the call: a preparation cut short by an exception leaves the
+    // framework's buffers unfit for blocks until the next activation.
+    active.store (false, std::memory_order_release);
+
+    return guardedCall ([&]() -> tresult
+                        {
+                            const auto result = component->setActive (state);
+                            active.store (state != 0 && result == kResultOk, std::memory_order_release);
+                            return result; });
+}
+
+//==============================================================================
 tresult PLUGIN_API GuardedComponent::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts)
 {
     if (inputs == nullptr || outputs == nullptr || numIns < 0 || numOuts < 0)
         return kResultFalse;
 
-    numIns = juce::jmin (numIns, component->getBusCount (Vst::kAudio, Vst::kInput));
-    numOuts = juce::jmin (numOuts, component->getBusCount (Vst::kAudio, Vst::kOutput));
+    return guardedCall ([&]() -> tresult
+                        {
+                            numIns = juce::jmin (numIns, component->getBusCount (Vst::kAudio, Vst::kInput));
+                            numOuts = juce::jmin (numOuts, component->getBusCount (Vst::kAudio, Vst::kOutput));
 
-    const auto acceptedIns = firstWiderThanStereo (inputs, numIns);
-    const auto acceptedOuts = acceptedIns == numIns ? firstWiderThanStereo (outputs, numOuts) : 0;
+                            const auto acceptedIns = firstWiderThanStereo (inputs, numIns);
+                            const auto acceptedOuts = acceptedIns == numIns ? firstWiderThanStereo (outputs, numOuts) : 0;
 
-    if (acceptedIns == numIns && acceptedOuts == numOuts)
-        return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+                            if (acceptedIns == numIns && acceptedOuts == numOuts)
+                                return processor->setBusArrangements (inputs, numIns, outputs, numOuts);
 
-    if (acceptedIns > 0 || acceptedOuts > 0)
-        processor->setBusArrangements (inputs, acceptedIns, outputs, acceptedOuts);
+                            if (acceptedIns > 0 || acceptedOuts > 0)
+                                processor->setBusArrangements (inputs, acceptedIns, outputs, acceptedOuts);
 
-    return kResultFalse;
+                            return kResultFalse; });
+}
+
+tresult PLUGIN_API GuardedComponent::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement)
+{
+    return guardedCall ([&]() -> tresult
+                        { return processor->getBusArrangement (dir, index, arrangement); });
+}
+
+tresult PLUGIN_API GuardedComponent::canProcessSampleSize (int32 symbolicSampleSize)
+{
+    return guardedCall ([&]() -> tresult
+                        { return processor->canProcessSampleSize (symbolicSampleSize); });
+}
+
+uint32 PLUGIN_API GuardedComponent::getLatencySamples()
+{
+    return answerOrFallBack (0u, [&]
+                             { return processor->getLatencySamples(); });
 }
 
 tresult PLUGIN_API GuardedComponent::setupProcessing (Vst::ProcessSetup& setup)
@@ -143,24 +237,83 @@ tresult PLUGIN_API GuardedComponent::setupProcessing (Vst::ProcessSetup& setup)
     if (setup.maxSamplesPerBlock <= 0)
         return kResultFalse;
 
-    const auto result = processor->setupProcessing (setup);
+    auto bounded = setup;
+    bounded.maxSamplesPerBlock = juce::jmin (setup.maxSamplesPerBlock, maximumPreparedBlock);
 
-    if (result == kResultTrue)
-        announcedMaximumBlock.store (setup.maxSamplesPerBlock, std::memory_order_relaxed);
+    try
+    {
+        const auto result = processor->setupProcessing (bounded);
 
-    return result;
+        if (result == kResultTrue)
+        {
+            sliceLength.store (bounded.maxSamplesPerBlock, std::memory_order_relaxed);
+            setUpSampleSize.store (bounded.symbolicSampleSize, std::memory_order_relaxed);
+        }
+
+        return result;
+    }
+    catch (...)
+    {
+        // The framework's buffers may be sized as before or for this set-up, or be half made:
+        // slices fit both sizes, and blocks wait for the next activation.
+        active.store (false, std::memory_order_release);
+        sliceLength.store (juce::jmin (sliceLength.load (std::memory_order_relaxed), bounded.maxSamplesPerBlock), std::memory_order_relaxed);
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API GuardedComponent::setProcessing (TBool state)
+{
+    return guardedCall ([&]() -> tresult
+                        { return processor->setProcessing (state); });
 }
 
 tresult PLUGIN_API GuardedComponent::process (Vst::ProcessData& data)
 {
-    if (! isWellFormed (data))
+    if (! isWellFormed (data) || data.symbolicSampleSize != setUpSampleSize.load (std::memory_order_relaxed))
         return kResultFalse;
 
-    const auto sliceLength = announcedMaximumBlock.load (std::memory_order_relaxed);
+    if (data.numSamples > 0 && ! active.load (std::memory_order_acquire))
+        return kResultFalse;
 
-    if (data.numSamples <= sliceLength)
-        return processor->process (data);
+    return guardedCall ([&]() -> tresult
+                        {
+                            const auto length = sliceLength.load (std::memory_order_relaxed);
 
-    return slicer.process (*processor, data, sliceLength);
+                            if (data.numSamples <= length)
+                                return processor->process (data);
+
+                            return slicer.process (*processor, data, length); });
+}
+
+uint32 PLUGIN_API GuardedComponent::getTailSamples()
+{
+    return answerOrFallBack (0u, [&]
+                             { return processor->getTailSamples(); });
+}
+
+//==============================================================================
+tresult PLUGIN_API GuardedComponent::connect (Vst::IConnectionPoint* other)
+{
+    return guardedCall ([&]() -> tresult
+                        { return connection->connect (other); });
+}
+
+tresult PLUGIN_API GuardedComponent::disconnect (Vst::IConnectionPoint* other)
+{
+    return guardedCall ([&]() -> tresult
+                        { return connection->disconnect (other); });
+}
+
+tresult PLUGIN_API GuardedComponent::notify (Vst::IMessage* message)
+{
+    return guardedCall ([&]() -> tresult
+                        { return MessageFilter::forward (message, *connection); });
+}
+
+uint32 PLUGIN_API GuardedComponent::getProcessContextRequirements()
+{
+    return answerOrFallBack (0u, [&]
+                             { return contextRequirements->getProcessContextRequirements(); });
 }
 } // namespace OrvaneVst3

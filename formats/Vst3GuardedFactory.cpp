@@ -3,7 +3,9 @@
 
 #include "Vst3GuardedFactory.h"
 
+#include "Vst3ExceptionGuard.h"
 #include "Vst3GuardedComponent.h"
+#include "Vst3GuardedController.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter", "-Wshadow", "-Wextra-semi")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -23,13 +25,19 @@ namespace
 
 GuardedFactory::GuardedFactory (IPluginFactory3* framework) : factory (framework)
 {
-    // The audio component's class ID, as the framework registered it.
+    // The class IDs of the audio component and the edit controller, as the framework registered
+    // them.
     for (int32 i = 0, n = factory->countClasses(); i < n; ++i)
     {
         PClassInfo info {};
 
-        if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+        if (factory->getClassInfo (i, &info) != kResultOk)
+            continue;
+
+        if (std::strcmp (info.category, kVstAudioEffectClass) == 0)
             std::memcpy (componentClass, info.cid, sizeof (TUID));
+        else if (std::strcmp (info.category, kVstComponentControllerClass) == 0)
+            std::memcpy (controllerClass, info.cid, sizeof (TUID));
     }
 }
 
@@ -43,26 +51,28 @@ GuardedFactory::~GuardedFactory()
 
 IPluginFactory* GuardedFactory::getProcessFactory()
 {
-    if (processFactory != nullptr)
-    {
-        processFactory->addRef();
-        return processFactory;
-    }
+    return answerOrFallBack (static_cast<IPluginFactory*> (nullptr), []() -> IPluginFactory*
+                             {
+                                 if (processFactory != nullptr)
+                                 {
+                                     processFactory->addRef();
+                                     return processFactory;
+                                 }
 
-    auto* framework = juceVst3GetPluginFactory();
+                                 auto* framework = juceVst3GetPluginFactory();
 
-    if (framework == nullptr)
-        return nullptr;
+                                 if (framework == nullptr)
+                                     return nullptr;
 
-    void* factory3 = nullptr;
-    const auto found = framework->queryInterface (IPluginFactory3_iid, &factory3);
-    framework->release();
+                                 void* factory3 = nullptr;
+                                 const auto found = framework->queryInterface (IPluginFactory3_iid, &factory3);
+                                 framework->release();
 
-    if (found != kResultOk || factory3 == nullptr)
-        return nullptr;
+                                 if (found != kResultOk || factory3 == nullptr)
+                                     return nullptr;
 
-    processFactory = new GuardedFactory (static_cast<IPluginFactory3*> (factory3));
-    return processFactory;
+                                 processFactory = new GuardedFactory (static_cast<IPluginFactory3*> (factory3));
+                                 return processFactory; });
 }
 
 tresult PLUGIN_API GuardedFactory::queryInterface (const TUID iid, void** obj)
@@ -82,33 +92,78 @@ tresult PLUGIN_API GuardedFactory::queryInterface (const TUID iid, void** obj)
     return kNoInterface;
 }
 
+tresult PLUGIN_API GuardedFactory::getFactoryInfo (PFactoryInfo* info)
+{
+    return guardedCall ([&]() -> tresult
+                        { return factory->getFactoryInfo (info); });
+}
+
+int32 PLUGIN_API GuardedFactory::countClasses()
+{
+    return answerOrFallBack (0, [&]
+                             { return factory->countClasses(); });
+}
+
+tresult PLUGIN_API GuardedFactory::getClassInfo (int32 index, PClassInfo* info)
+{
+    return guardedCall ([&]() -> tresult
+                        { return factory->getClassInfo (index, info); });
+}
+
+tresult PLUGIN_API GuardedFactory::getClassInfo2 (int32 index, PClassInfo2* info)
+{
+    return guardedCall ([&]() -> tresult
+                        { return factory->getClassInfo2 (index, info); });
+}
+
+tresult PLUGIN_API GuardedFactory::getClassInfoUnicode (int32 index, PClassInfoW* info)
+{
+    return guardedCall ([&]() -> tresult
+                        { return factory->getClassInfoUnicode (index, info); });
+}
+
+tresult PLUGIN_API GuardedFactory::setHostContext (FUnknown* context)
+{
+    return guardedCall ([&]() -> tresult
+                        { return factory->setHostContext (context); });
+}
+
 tresult PLUGIN_API GuardedFactory::createInstance (FIDString cid, FIDString iid, void** obj)
 {
     if (obj == nullptr)
         return kInvalidArgument;
 
     *obj = nullptr;
+    const auto isComponent = sameId (cid, componentClass);
 
-    if (! sameId (cid, componentClass))
-        return factory->createInstance (cid, iid, obj);
+    if (! isComponent && ! sameId (cid, controllerClass))
+        return guardedCall ([&]() -> tresult
+                            { return factory->createInstance (cid, iid, obj); });
 
     if (iid == nullptr)
         return kInvalidArgument;
 
-    void* created = nullptr;
-    const auto result = factory->createInstance (cid, Vst::IComponent_iid, &created);
+    return guardedCall ([&]() -> tresult
+                        {
+                            void* created = nullptr;
+                            const auto result = factory->createInstance (cid, isComponent ? Vst::IComponent_iid : Vst::IEditController_iid, &created);
 
-    if (result != kResultOk || created == nullptr)
-        return result != kResultOk ? result : kNoInterface;
+                            if (result != kResultOk || created == nullptr)
+                                return result != kResultOk ? result : kNoInterface;
 
-    auto* guarded = GuardedComponent::wrap (static_cast<Vst::IComponent*> (created));
+                            FUnknown* guarded = nullptr;
 
-    if (guarded == nullptr)
-        return kNoInterface;
+                            if (isComponent)
+                                guarded = static_cast<Vst::IComponent*> (GuardedComponent::wrap (static_cast<Vst::IComponent*> (created)));
+                            else
+                                guarded = static_cast<Vst::IEditController*> (GuardedController::wrap (static_cast<Vst::IEditController*> (created), controllerClass));
 
-    const auto answer = guarded->queryInterface (iid, obj);
-    guarded->release();
-    return answer;
+                            if (guarded == nullptr)
+                                return kNoInterface;
+
+                            const auto answer = guarded->queryInterface (iid, obj);
+                            guarded->release();
+                            return answer; });
 }
 } // namespace OrvaneVst3
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The VST 3 entry point's factory: the framework's plug-in factory, wrapped so that every audio
-// component it creates is a GuardedComponent. Everything else passes through unchanged.
+// component it creates is a GuardedComponent and every edit controller a GuardedController.
+// Everything else passes through unchanged, and no exception leaves it.
 
 #include "Vst3ObjectBase.h"
 
@@ -11,7 +12,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace OrvaneVst3
 {
-/** The framework's factory, with its audio components wrapped in GuardedComponent. */
+/** The framework's factory, with its audio components and edit controllers wrapped. */
 class GuardedFactory final : public IPluginFactory3
 {
 public:
@@ -27,19 +28,20 @@ public:
     uint32 PLUGIN_API release() override { return references.releaseReference (this); }
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override;
 
-    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return factory->getFactoryInfo (info); }
-    int32 PLUGIN_API countClasses() override { return factory->countClasses(); }
-    tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override { return factory->getClassInfo (index, info); }
-    tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override { return factory->getClassInfo2 (index, info); }
-    tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override { return factory->getClassInfoUnicode (index, info); }
-    tresult PLUGIN_API setHostContext (FUnknown* context) override { return factory->setHostContext (context); }
+    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override;
+    int32 PLUGIN_API countClasses() override;
+    tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override;
+    tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override;
+    tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override;
+    tresult PLUGIN_API setHostContext (FUnknown* context) override;
 
-    /** The framework's object of that class; an audio component is wrapped. */
+    /** The framework's object of that class; an audio component is wrapped in GuardedComponent,
+        an edit controller in GuardedController. */
     tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) override;
 
 private:
     RefCounted<GuardedFactory> references;
     IPluginFactory3* const factory;
-    TUID componentClass {};
+    TUID componentClass {}, controllerClass {};
 };
 } // namespace OrvaneVst3
