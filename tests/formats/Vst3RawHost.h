@@ -16,6 +16,7 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -312,7 +314,117 @@ public:
     std::vector<ParamValueQueue*> queues;
 };
 
-/** The host application the component is initialised with. */
+/** A host's attribute list of a message: integers only, as the plug-in's messages carry. */
+class AttributeList final : public HostObject<AttributeList, Vst::IAttributeList>
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IAttributeList_iid))
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        *obj = this;
+        addRef();
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API setInt (AttrID id, int64 value) override
+    {
+        integers[id] = value;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API getInt (AttrID id, int64& value) override
+    {
+        const auto found = integers.find (id);
+
+        if (found == integers.end())
+            return kResultFalse;
+
+        value = found->second;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API setFloat (AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat (AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString (AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString (AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary (AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary (AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+    std::map<std::string, int64> integers;
+};
+
+/** A host's message between the plug-in's component and controller; a hostile one may have no
+    attribute list. */
+class Message final : public HostObject<Message, Vst::IMessage>
+{
+public:
+    ~Message() override { attributes->release(); }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IMessage_iid))
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        *obj = this;
+        addRef();
+        return kResultOk;
+    }
+
+    FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
+    void PLUGIN_API setMessageID (FIDString newId) override { id = newId != nullptr ? newId : ""; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return withoutAttributes ? nullptr : attributes; }
+
+    std::string id;
+    AttributeList* attributes = new AttributeList();
+    bool withoutAttributes = false;
+};
+
+/** A host's relay between the controller's and the component's connection points, as hosts that
+    do not connect them directly have: it keeps every message it is sent. */
+class MessageRelay final : public HostObject<MessageRelay, Vst::IConnectionPoint>
+{
+public:
+    ~MessageRelay() override
+    {
+        for (auto* message : received)
+            message->release();
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
+    {
+        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IConnectionPoint_iid))
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        *obj = this;
+        addRef();
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API connect (Vst::IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect (Vst::IConnectionPoint*) override { return kResultOk; }
+
+    tresult PLUGIN_API notify (Vst::IMessage* message) override
+    {
+        message->addRef();
+        received.push_back (message);
+        return kResultOk;
+    }
+
+    std::vector<Vst::IMessage*> received;
+};
+
+/** The host application the component is initialised with; it makes messages for the plug-in. */
 class HostApplication final : public HostObject<HostApplication, Vst::IHostApplication>
 {
 public:
@@ -341,8 +453,14 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override
+    tresult PLUGIN_API createInstance (TUID cid, TUID iid, void** obj) override
     {
+        if (sameId (cid, Vst::IMessage_iid) && sameId (iid, Vst::IMessage_iid))
+        {
+            *obj = static_cast<Vst::IMessage*> (new Message());
+            return kResultOk;
+        }
+
         *obj = nullptr;
         return kNoInterface;
     }

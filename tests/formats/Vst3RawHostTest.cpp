@@ -1,15 +1,25 @@
 // The built VST 3 plug-in as a host sees it through the SDK's interfaces alone: the factory and
 // its class information, the buses and their arrangements, parameter changes inside the block
-// call, the host's bypass, the latency, the state and the side chain.
+// call, the host's bypass, the latency, the state and the side chain, and the calls a careless or
+// hostile host gets wrong: malformed blocks, huge maxima, blocks while inactive or of another
+// sample size, and forged messages between the edit controller and the component.
 
 #include "Vst3RawHost.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (its header is not installed with the compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace Vst3RawHost;
 
@@ -784,4 +794,298 @@ TEST (Vst3RawHost, SixtyFourBitSamplesAreRefused)
 
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample64, 512, 48000.0 };
     EXPECT_EQ (component->processor->setupProcessing (setup), kResultFalse);
+}
+
+//==============================================================================
+namespace
+{
+/** The bytes the process's heap holds, as the allocator in use counts them. */
+size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+/** A component after a normal set-up at 512 samples and an activate/deactivate cycle, set up again
+    with another maximum and activated. */
+std::unique_ptr<Component> setUpAgainWith (int32 maximum)
+{
+    auto component = makeComponent();
+    EXPECT_TRUE (component->start ({ stereo, stereo }, stereo, true, 48000.0, 512));
+    component->processor->setProcessing (false);
+    EXPECT_EQ (component->component->setActive (false), kResultOk);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maximum, 48000.0 };
+    EXPECT_EQ (component->processor->setupProcessing (setup), kResultTrue) << "maximum " << maximum;
+    EXPECT_EQ (component->component->setActive (true), kResultOk) << "maximum " << maximum;
+    EXPECT_EQ (component->processor->setProcessing (true), kResultOk) << "maximum " << maximum;
+    return component;
+}
+} // namespace
+
+TEST (Vst3RawHost, AHugeAnnouncedMaximumKeepsTheInstanceSmallAndTheAudioAsAtFourThousand)
+{
+    // The framework and the processor are prepared for at most 8192 samples whatever the host
+    // announces; blocks of ordinary lengths come out as with a maximum of 4096, longer ones run in
+    // slices of 8192.
+    auto reference = setUpAgainWith (4096);
+    const auto pattern = blocksOf ({ 512, 4096 }, 4 * 4608);
+    const auto expected = render (*reference, { 2, 2 }, 2, pattern);
+    ASSERT_GT (rms (expected[0]), 0.01);
+
+    auto longReference = setUpAgainWith (8192);
+    const auto expectedLong = render (*longReference, { 2, 2 }, 2, slicesOf ({ 20000 }, 8192));
+
+    for (const auto maximum : { 8192, 1 << 20, 1 << 28, INT_MAX })
+    {
+        auto component = setUpAgainWith (maximum);
+        EXPECT_EQ (render (*component, { 2, 2 }, 2, pattern), expected) << "maximum " << maximum;
+
+        auto longBlocks = setUpAgainWith (maximum);
+        EXPECT_EQ (render (*longBlocks, { 2, 2 }, 2, { 20000 }), expectedLong) << "maximum " << maximum << ": a block of 20000";
+    }
+}
+
+TEST (Vst3RawHost, TheMemoryAnInstanceHoldsStaysBoundedWhateverMaximumIsAnnounced)
+{
+    // The instance's heap after activation at a huge maximum, against one set up for 8192 (the
+    // longest block it is prepared for), at oversampling factor 1 and 16.
+    const auto state = makeComponent()->saveState();
+
+    for (const auto* factor : { "1", "16" })
+    {
+        const auto heldAfter = [&] (int32 maximum)
+        {
+            const auto before = heapInUse();
+            auto component = setUpAgainWith (maximum);
+            EXPECT_EQ (component->loadState (withStateText (state, withAttribute (stateText (state), "Oversampling", factor))), kResultTrue);
+            component->component->setActive (false);
+            EXPECT_EQ (component->component->setActive (true), kResultOk);
+            render (*component, { 2, 2 }, 2, { 8192, 20000 });
+            return (double) heapInUse() - (double) before;
+        };
+
+        const auto bounded = heldAfter (8192);
+        RecordProperty (std::string ("heldBytesAt8192Factor") + factor, std::to_string ((int64) bounded));
+
+        for (const auto maximum : { 1 << 28, INT_MAX })
+        {
+            const auto held = heldAfter (maximum);
+            RecordProperty ("heldBytesAt" + std::to_string (maximum) + "Factor" + factor, std::to_string ((int64) held));
+            EXPECT_LT (held, 1.25 * bounded + (1 << 20)) << "factor " << factor << ", maximum " << maximum << ": " << held / (1 << 20) << " MiB against " << bounded / (1 << 20);
+            EXPECT_LT (held, 64.0 * (1 << 20)) << "factor " << factor << ", maximum " << maximum;
+        }
+    }
+}
+
+TEST (Vst3RawHost, ABlockWhileInactiveIsRefusedUntouchedButAFlushPasses)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (Component&)> setUp;
+    };
+    const Case cases[] = {
+        { "buses rearranged after the set-up, never activated", [] (Component& c)
+          {
+              std::vector<Vst::SpeakerArrangement> monoIns { mono, mono }, stereoIns { stereo, stereo };
+              auto monoOut = mono, stereoOut = stereo;
+              EXPECT_EQ (c.processor->setBusArrangements (monoIns.data(), 2, &monoOut, 1), kResultTrue);
+              Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+              EXPECT_EQ (c.processor->setupProcessing (setup), kResultTrue);
+              EXPECT_EQ (c.processor->setBusArrangements (stereoIns.data(), 2, &stereoOut, 1), kResultTrue);
+          } },
+        { "deactivated after blocks", [] (Component& c)
+          {
+              EXPECT_TRUE (c.start ({ stereo, stereo }, stereo, true));
+              Block block ({ 2, 2 }, 2, 512);
+              fillSine (block, 0, 0.3f, 1000.0, 0);
+              EXPECT_EQ (block.process (*c.processor), kResultTrue);
+              c.processor->setProcessing (false);
+              EXPECT_EQ (c.component->setActive (false), kResultOk);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto component = makeComponent();
+        c.setUp (*component);
+        const auto before = component->saveState();
+
+        Block block ({ 2, 2 }, 2, 512);
+        fillSine (block, 0, 0.3f, 1000.0, 0);
+        std::fill (block.out (0).begin(), block.out (0).end(), 0.25f);
+        std::fill (block.out (1).begin(), block.out (1).end(), 0.25f);
+        EXPECT_NE (block.process (*component->processor), kResultOk) << c.what;
+        EXPECT_EQ (block.out (0), std::vector<float> (512, 0.25f)) << c.what << ": the outputs are untouched";
+        EXPECT_EQ (block.out (1), std::vector<float> (512, 0.25f)) << c.what;
+        EXPECT_EQ (component->saveState(), before) << c.what;
+
+        // A parameter flush of no samples still passes.
+        Vst::ProcessData flush {};
+        flush.symbolicSampleSize = Vst::kSample32;
+        auto* changes = new ParameterChanges();
+        changes->add (mixId, { { 0, 0.5 } });
+        flush.inputParameterChanges = changes;
+        EXPECT_EQ (component->processor->process (flush), kResultTrue) << c.what;
+        changes->release();
+        EXPECT_NEAR (std::atof (attribute (stateText (component->saveState()), "Mix").c_str()), 0.5, 1e-6) << c.what;
+
+        // Activated, the component processes.
+        ASSERT_EQ (component->component->setActive (true), kResultOk) << c.what;
+        EXPECT_EQ (block.process (*component->processor), kResultTrue) << c.what;
+        EXPECT_GT (rms (block.out (0)), 0.01) << c.what;
+    }
+}
+
+TEST (Vst3RawHost, ABlockOfAnotherSampleSizeThanSetUpIsRefusedUntouched)
+{
+    auto component = makeComponent();
+    Vst::ProcessSetup setup64 { Vst::kRealtime, Vst::kSample64, 512, 48000.0 };
+    EXPECT_EQ (component->processor->setupProcessing (setup64), kResultFalse);
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, true));
+    const auto before = component->saveState();
+
+    // The host's 64-bit buffers, the outputs' holding a value the plug-in never writes.
+    std::vector<std::vector<double>> inputs (4, std::vector<double> (512, 0.5)), outputs (2, std::vector<double> (512, 0.25));
+    std::vector<Vst::Sample64*> mainIn { inputs[0].data(), inputs[1].data() }, sideIn { inputs[2].data(), inputs[3].data() },
+        out { outputs[0].data(), outputs[1].data() };
+
+    Block block ({ 2, 2 }, 2, 512);
+    auto* changes = new ParameterChanges();
+    changes->add (mixId, { { 0, 0.5 } });
+    const auto result = block.process (*component->processor, changes, [&] (Vst::ProcessData& data)
+                                       {
+                                           data.symbolicSampleSize = Vst::kSample64;
+                                           data.inputs[0].channelBuffers64 = mainIn.data();
+                                           data.inputs[1].channelBuffers64 = sideIn.data();
+                                           data.outputs[0].channelBuffers64 = out.data(); });
+    changes->release();
+
+    EXPECT_EQ (result, kResultFalse);
+    EXPECT_EQ (outputs[0], std::vector<double> (512, 0.25)) << "the host's 64-bit outputs are untouched";
+    EXPECT_EQ (outputs[1], std::vector<double> (512, 0.25));
+    EXPECT_EQ (component->saveState(), before) << "its parameter changes are not applied";
+
+    fillSine (block, 0, 0.3f, 1000.0, 0);
+    EXPECT_EQ (block.process (*component->processor), kResultTrue) << "32-bit blocks go on";
+    EXPECT_GT (rms (block.out (0)), 0.01);
+}
+
+//==============================================================================
+namespace
+{
+/** An edit controller made by the module's factory and initialised with a host application. */
+struct Controller
+{
+    Controller()
+    {
+        void* created = nullptr;
+        EXPECT_EQ (module().factory->createInstance (reinterpret_cast<FIDString> (controllerClass), reinterpret_cast<FIDString> (Vst::IEditController_iid), &created), kResultOk);
+        controller.reset (static_cast<Vst::IEditController*> (created));
+        connection.reset (query<Vst::IConnectionPoint> (controller.get(), Vst::IConnectionPoint_iid));
+        EXPECT_EQ (controller->initialize (host), kResultOk);
+    }
+
+    ~Controller()
+    {
+        if (connected)
+            connection->disconnect (relay);
+
+        connection.reset();
+        controller->terminate();
+        controller.reset();
+        relay->release();
+        host->release();
+    }
+
+    /** Connects the controller to a host relay; the message it sends there (the framework's
+        hand-over of the controller), or null. */
+    Vst::IMessage* handOver()
+    {
+        connected = connection->connect (relay) == kResultOk;
+        return relay->received.size() == 1 ? relay->received.front() : nullptr;
+    }
+
+    HostApplication* host = new HostApplication();
+    MessageRelay* relay = new MessageRelay();
+    Ref<Vst::IEditController> controller;
+    Ref<Vst::IConnectionPoint> connection;
+    bool connected = false;
+};
+
+constexpr const char* handOverId = "JuceVST3EditController";
+
+/** A message like the framework's hand-over, naming a number of the host's choosing. */
+Vst::IMessage* forgedHandOver (int64 number)
+{
+    auto* message = new Message();
+    message->id = handOverId;
+    message->attributes->setInt (handOverId, number);
+    return message;
+}
+} // namespace
+
+TEST (Vst3RawHost, OnlyWellFormedMessagesAndHandOversOfLiveControllersReachTheComponent)
+{
+    auto component = makeComponent();
+    auto connection = Ref<Vst::IConnectionPoint> (query<Vst::IConnectionPoint> (component->component.get(), Vst::IConnectionPoint_iid));
+    ASSERT_TRUE (connection);
+
+    connection->notify (nullptr); // survives
+
+    std::vector<unsigned char> junk (256, 0xa5);
+    int64 deadController = 0;
+    {
+        Controller gone;
+        auto* message = gone.handOver();
+        ASSERT_NE (message, nullptr) << "a controller connected to a relay hands itself over";
+        ASSERT_EQ (message->getAttributes()->getInt (handOverId, deadController), kResultTrue);
+    }
+
+    struct Case
+    {
+        const char* what;
+        Vst::IMessage* message;
+    };
+    auto* withoutAttributes = new Message();
+    withoutAttributes->id = handOverId;
+    withoutAttributes->withoutAttributes = true;
+    const Case refused[] = {
+        { "a message without attributes", withoutAttributes },
+        { "a hand-over naming 0x1000", forgedHandOver (0x1000) },
+        { "a hand-over naming junk", forgedHandOver ((int64) (intptr_t) junk.data()) },
+        { "a hand-over naming a controller that is gone", forgedHandOver (deadController) },
+    };
+
+    for (const auto& c : refused)
+    {
+        EXPECT_EQ (connection->notify (c.message), kResultFalse) << c.what;
+        c.message->release();
+    }
+
+    auto* other = new Message();
+    other->id = "SomethingElse";
+    other->attributes->setInt ("Value", 7);
+    EXPECT_EQ (connection->notify (other), kResultTrue) << "another well-formed message passes";
+    other->release();
+
+    // A live controller's own hand-over passes and gives the controller the processor's
+    // parameters.
+    Controller live;
+    EXPECT_EQ (live.controller->getParameterCount(), 0) << "no processor before the hand-over";
+    auto* handOver = live.handOver();
+    ASSERT_NE (handOver, nullptr);
+    EXPECT_EQ (connection->notify (handOver), kResultTrue);
+    EXPECT_GT (live.controller->getParameterCount(), 13) << "the controller has the processor's parameters";
+
+    ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, true));
+    Block block ({ 2, 2 }, 2, 512);
+    fillSine (block, 0, 0.3f, 1000.0, 0);
+    EXPECT_EQ (block.process (*component->processor), kResultTrue);
+    EXPECT_GT (rms (block.out (0)), 0.01);
 }
