@@ -7,44 +7,47 @@
 
 #include <bitset>
 
-namespace OrvaneVst3
-{
 namespace
 {
-    /** The framework's private interface that its edit controller asks a directly connected
+using namespace OrvaneVst3;
+
+/** The framework's private interface that its edit controller asks a directly connected
     component for: the framework's processor object, which offers no state and no component. */
-    const TUID frameworkProcessorIid = INLINE_UID (0x0101ABAB, 0xABCDEF01, OrvaneK77RIdentity::manufacturerCode, OrvaneK77RIdentity::pluginCode);
+const TUID frameworkProcessorIid = INLINE_UID (0x0101ABAB, 0xABCDEF01, OrvaneK77RIdentity::manufacturerCode, OrvaneK77RIdentity::pluginCode);
 
-    /** The first of a number of arrangements that names more than two speakers; the number itself
+/** The first of a number of arrangements that names more than two speakers; the number itself
     when there is none. */
-    int32 firstWiderThanStereo (const Vst::SpeakerArrangement* arrangements, int32 count) noexcept
-    {
-        for (int32 i = 0; i < count; ++i)
-            if (std::bitset<64> (arrangements[i]).count() > 2)
-                return i;
+int32 firstWiderThanStereo (const Vst::SpeakerArrangement* arrangements, int32 count) noexcept
+{
+    for (int32 i = 0; i < count; ++i)
+        if (std::bitset<64> (arrangements[i]).count() > 2)
+            return i;
 
-        return count;
-    }
+    return count;
+}
 
-    /** Whether a block call's counts and bus lists can be read: no negative count, no missing bus
+/** Whether a block call's counts and bus lists can be read: no negative count, no missing bus
     list. */
-    bool isWellFormed (const Vst::ProcessData& data) noexcept
-    {
-        if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0
-            || (data.numInputs > 0 && data.inputs == nullptr) || (data.numOutputs > 0 && data.outputs == nullptr))
+bool isWellFormed (const Vst::ProcessData& data) noexcept
+{
+    if (data.numSamples < 0 || data.numInputs < 0 || data.numOutputs < 0
+        || (data.numInputs > 0 && data.inputs == nullptr) || (data.numOutputs > 0 && data.outputs == nullptr))
+        return false;
+
+    for (int32 i = 0; i < data.numInputs; ++i)
+        if (data.inputs[i].numChannels < 0)
             return false;
 
-        for (int32 i = 0; i < data.numInputs; ++i)
-            if (data.inputs[i].numChannels < 0)
-                return false;
+    for (int32 i = 0; i < data.numOutputs; ++i)
+        if (data.outputs[i].numChannels < 0)
+            return false;
 
-        for (int32 i = 0; i < data.numOutputs; ++i)
-            if (data.outputs[i].numChannels < 0)
-                return false;
-
-        return true;
-    }
+    return true;
+}
 } // namespace
+
+namespace OrvaneVst3
+{
 
 GuardedComponent* GuardedComponent::wrap (Vst::IComponent* component)
 {
@@ -60,11 +63,11 @@ GuardedComponent* GuardedComponent::wrap (Vst::IComponent* component)
 
 GuardedComponent::GuardedComponent (Vst::IComponent* wrapped)
     : component (wrapped),
-      processor (query<Vst::IAudioProcessor> (Vst::IAudioProcessor_iid)),
-      connection (query<Vst::IConnectionPoint> (Vst::IConnectionPoint_iid)),
-      contextRequirements (query<Vst::IProcessContextRequirements> (Vst::IProcessContextRequirements_iid))
+      processor (interfaceOf<Vst::IAudioProcessor> (*component, Vst::IAudioProcessor_iid)),
+      connection (interfaceOf<Vst::IConnectionPoint> (*component, Vst::IConnectionPoint_iid)),
+      contextRequirements (interfaceOf<Vst::IProcessContextRequirements> (*component, Vst::IProcessContextRequirements_iid))
 {
-    units = query<Vst::IUnitInfo> (Vst::IUnitInfo_iid);
+    units = interfaceOf<Vst::IUnitInfo> (*component, Vst::IUnitInfo_iid);
 }
 
 GuardedComponent::~GuardedComponent()
@@ -92,7 +95,7 @@ tresult PLUGIN_API GuardedComponent::queryInterface (const TUID iid, void** obj)
     else if (sameId (iid, Vst::IProcessContextRequirements_iid))
         *obj = static_cast<Vst::IProcessContextRequirements*> (this);
     else if (sameId (iid, frameworkProcessorIid))
-        return guardedCall ([&]() -> tresult
+        return guardedCall ([&]
                             { return component->queryInterface (iid, obj); });
     else
     {
@@ -125,32 +128,32 @@ tresult PLUGIN_API GuardedComponent::setState (IBStream* state)
 
 tresult PLUGIN_API GuardedComponent::getState (IBStream* state)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->getState (state); });
 }
 
 //==============================================================================
 tresult PLUGIN_API GuardedComponent::initialize (FUnknown* context)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->initialize (context); });
 }
 
 tresult PLUGIN_API GuardedComponent::terminate()
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->terminate(); });
 }
 
 tresult PLUGIN_API GuardedComponent::getControllerClassId (TUID classId)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->getControllerClassId (classId); });
 }
 
 tresult PLUGIN_API GuardedComponent::setIoMode (Vst::IoMode mode)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->setIoMode (mode); });
 }
 
@@ -162,19 +165,19 @@ int32 PLUGIN_API GuardedComponent::getBusCount (Vst::MediaType type, Vst::BusDir
 
 tresult PLUGIN_API GuardedComponent::getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->getBusInfo (type, dir, index, bus); });
 }
 
 tresult PLUGIN_API GuardedComponent::getRoutingInfo (Vst::RoutingInfo& in, Vst::RoutingInfo& out)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->getRoutingInfo (in, out); });
 }
 
 tresult PLUGIN_API GuardedComponent::activateBus (Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return component->activateBus (type, dir, index, state); });
 }
 
@@ -216,13 +219,13 @@ tresult PLUGIN_API GuardedComponent::setBusArrangements (Vst::SpeakerArrangement
 
 tresult PLUGIN_API GuardedComponent::getBusArrangement (Vst::BusDirection dir, int32 index, Vst::SpeakerArrangement& arrangement)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return processor->getBusArrangement (dir, index, arrangement); });
 }
 
 tresult PLUGIN_API GuardedComponent::canProcessSampleSize (int32 symbolicSampleSize)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return processor->canProcessSampleSize (symbolicSampleSize); });
 }
 
@@ -264,7 +267,7 @@ tresult PLUGIN_API GuardedComponent::setupProcessing (Vst::ProcessSetup& setup)
 
 tresult PLUGIN_API GuardedComponent::setProcessing (TBool state)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return processor->setProcessing (state); });
 }
 
@@ -295,19 +298,19 @@ uint32 PLUGIN_API GuardedComponent::getTailSamples()
 //==============================================================================
 tresult PLUGIN_API GuardedComponent::connect (Vst::IConnectionPoint* other)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return connection->connect (other); });
 }
 
 tresult PLUGIN_API GuardedComponent::disconnect (Vst::IConnectionPoint* other)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return connection->disconnect (other); });
 }
 
 tresult PLUGIN_API GuardedComponent::notify (Vst::IMessage* message)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return MessageFilter::forward (message, *connection); });
 }
 

@@ -107,13 +107,6 @@ private:
 
     explicit GuardedComponent (Vst::IComponent* wrapped);
 
-    template <typename Interface>
-    Interface* query (const TUID iid)
-    {
-        void* found = nullptr;
-        return component->queryInterface (iid, &found) == kResultOk ? static_cast<Interface*> (found) : nullptr;
-    }
-
     RefCounted<GuardedComponent> references;
     Vst::IComponent* const component;
     Vst::IAudioProcessor* const processor;

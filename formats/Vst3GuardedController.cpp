@@ -18,15 +18,15 @@ GuardedController* GuardedController::wrap (Vst::IEditController* controller, co
 
 GuardedController::GuardedController (Vst::IEditController* wrapped, const TUID controllerClass)
     : controller (wrapped),
-      controller2 (query<Vst::IEditController2> (Vst::IEditController2_iid)),
-      midiMapping (query<Vst::IMidiMapping> (Vst::IMidiMapping_iid)),
-      connection (query<Vst::IConnectionPoint> (Vst::IConnectionPoint_iid)),
-      infoListener (query<Vst::ChannelContext::IInfoListener> (Vst::ChannelContext::IInfoListener_iid))
+      controller2 (interfaceOf<Vst::IEditController2> (*controller, Vst::IEditController2_iid)),
+      midiMapping (interfaceOf<Vst::IMidiMapping> (*controller, Vst::IMidiMapping_iid)),
+      connection (interfaceOf<Vst::IConnectionPoint> (*controller, Vst::IConnectionPoint_iid)),
+      infoListener (interfaceOf<Vst::ChannelContext::IInfoListener> (*controller, Vst::ChannelContext::IInfoListener_iid))
 {
-    units = query<Vst::IUnitInfo> (Vst::IUnitInfo_iid);
+    units = interfaceOf<Vst::IUnitInfo> (*controller, Vst::IUnitInfo_iid);
 
     // The framework's hand-over names its controller by the address it answers its class ID with.
-    if (auto* self = query<FUnknown> (controllerClass))
+    if (auto* self = interfaceOf<FUnknown> (*controller, controllerClass))
     {
         handOverNumber = (int64) (juce::pointer_sized_int) self;
         self->release();

@@ -73,13 +73,6 @@ public:
 private:
     GuardedController (Vst::IEditController* wrapped, const TUID controllerClass);
 
-    template <typename Interface>
-    Interface* query (const TUID iid)
-    {
-        void* found = nullptr;
-        return controller->queryInterface (iid, &found) == kResultOk ? static_cast<Interface*> (found) : nullptr;
-    }
-
     RefCounted<GuardedController> references;
     Vst::IEditController* const controller;
     Vst::IEditController2* const controller2;

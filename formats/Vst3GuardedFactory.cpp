@@ -16,13 +16,14 @@ using namespace Steinberg;
 
 extern "C" IPluginFactory* PLUGIN_API juceVst3GetPluginFactory();
 
-namespace OrvaneVst3
-{
 namespace
 {
-    GuardedFactory* processFactory = nullptr;
-}
+/** The process's factory, while it lives. */
+OrvaneVst3::GuardedFactory* processFactory = nullptr;
+} // namespace
 
+namespace OrvaneVst3
+{
 GuardedFactory::GuardedFactory (IPluginFactory3* framework) : factory (framework)
 {
     // The class IDs of the audio component and the edit controller, as the framework registered
@@ -94,7 +95,7 @@ tresult PLUGIN_API GuardedFactory::queryInterface (const TUID iid, void** obj)
 
 tresult PLUGIN_API GuardedFactory::getFactoryInfo (PFactoryInfo* info)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return factory->getFactoryInfo (info); });
 }
 
@@ -106,25 +107,25 @@ int32 PLUGIN_API GuardedFactory::countClasses()
 
 tresult PLUGIN_API GuardedFactory::getClassInfo (int32 index, PClassInfo* info)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return factory->getClassInfo (index, info); });
 }
 
 tresult PLUGIN_API GuardedFactory::getClassInfo2 (int32 index, PClassInfo2* info)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return factory->getClassInfo2 (index, info); });
 }
 
 tresult PLUGIN_API GuardedFactory::getClassInfoUnicode (int32 index, PClassInfoW* info)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return factory->getClassInfoUnicode (index, info); });
 }
 
 tresult PLUGIN_API GuardedFactory::setHostContext (FUnknown* context)
 {
-    return guardedCall ([&]() -> tresult
+    return guardedCall ([&]
                         { return factory->setHostContext (context); });
 }
 
@@ -137,7 +138,7 @@ tresult PLUGIN_API GuardedFactory::createInstance (FIDString cid, FIDString iid,
     const auto isComponent = sameId (cid, componentClass);
 
     if (! isComponent && ! sameId (cid, controllerClass))
-        return guardedCall ([&]() -> tresult
+        return guardedCall ([&]
                             { return factory->createInstance (cid, iid, obj); });
 
     if (iid == nullptr)

@@ -22,6 +22,14 @@ inline bool sameId (const void* a, const void* b) noexcept
     return a != nullptr && b != nullptr && std::memcmp (a, b, sizeof (TUID)) == 0;
 }
 
+/** An object's interface by its ID, holding a reference of its own; null when it is not offered. */
+template <typename Interface>
+Interface* interfaceOf (FUnknown& object, const TUID iid)
+{
+    void* found = nullptr;
+    return object.queryInterface (iid, &found) == kResultOk ? static_cast<Interface*> (found) : nullptr;
+}
+
 /** Reference counting for the objects of this layer: starts at one, deletes the object at zero. */
 template <typename Object>
 struct RefCounted
