@@ -203,6 +203,10 @@ tresult PLUGIN_API GuardedController::disconnect (Vst::IConnectionPoint* other)
 
 tresult PLUGIN_API GuardedController::notify (Vst::IMessage* message)
 {
+    // The framework reads the attributes of a text message without looking whether there are any.
+    if (message != nullptr && message->getAttributes() == nullptr)
+        return kResultFalse;
+
     return guardedCall ([&]
                         { return connection->notify (message); });
 }

@@ -65,6 +65,7 @@ public:
     //==============================================================================
     tresult PLUGIN_API connect (Vst::IConnectionPoint* other) override;
     tresult PLUGIN_API disconnect (Vst::IConnectionPoint* other) override;
+    /** A message without attributes is refused before the framework reads it. */
     tresult PLUGIN_API notify (Vst::IMessage* message) override;
 
     //==============================================================================

@@ -1077,6 +1077,14 @@ TEST (Vst3RawHost, OnlyWellFormedMessagesAndHandOversOfLiveControllersReachTheCo
     // A live controller's own hand-over passes and gives the controller the processor's
     // parameters.
     Controller live;
+
+    auto* textWithoutAttributes = new Message();
+    textWithoutAttributes->id = "TextMessage";
+    textWithoutAttributes->withoutAttributes = true;
+    EXPECT_EQ (live.connection->notify (textWithoutAttributes), kResultFalse) << "the controller refuses a text message without attributes";
+    textWithoutAttributes->release();
+    live.connection->notify (nullptr); // survives
+
     EXPECT_EQ (live.controller->getParameterCount(), 0) << "no processor before the hand-over";
     auto* handOver = live.handOver();
     ASSERT_NE (handOver, nullptr);
