@@ -5,6 +5,7 @@
 // input pins and null pointers in calls, the refused double precision, a huge announced block size
 // and a host whose callback throws.
 
+#include "../HeapBytesInUse.h"
 #include "RawVst2Host.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <malloc.h>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-    #include <sanitizer/allocator_interface.h>
-#endif
 
 using namespace RawVst2;
 
@@ -860,20 +856,6 @@ TEST_F (Vst2RawHost, DoublePrecisionIsRefusedAndBlocksStayAsTheyWere)
 
     EXPECT_EQ (render (asked, 6), render (reference, 6));
 }
-
-namespace
-{
-/** Bytes of heap memory in use by the whole process. */
-size_t heapBytesInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-} // namespace
 
 TEST_F (Vst2RawHost, AHugeAnnouncedBlockSizeKeepsTheInstanceSmallAndTheAudioTheSame)
 {
