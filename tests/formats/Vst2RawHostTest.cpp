@@ -898,8 +898,8 @@ TEST_F (Vst2RawHost, AHugeAnnouncedBlockSizeKeepsTheInstanceSmallAndTheAudioTheS
             RecordProperty ("heldBytesFactor" + std::to_string (factor) + "Announced" + std::to_string (announced), std::to_string (huge.heldBytes));
             RecordProperty ("heldBytesFactor" + std::to_string (factor) + "Announced4096", std::to_string (ordinary.heldBytes));
 
-            // Prepared for the bounded 8192 samples instead of 4096: a few hundred kilobytes more
-            // at most, never the gigabytes the announcement asks for.
+            // Prepared for the bounded 8192 samples instead of 4096: some 100 kB more at 1x and
+            // 4 MB at 16x, never the gigabytes the announcement asks for.
             EXPECT_LT (huge.heldBytes, ordinary.heldBytes + ((size_t) 8 << 20))
                 << "held " << huge.heldBytes << " bytes against " << ordinary.heldBytes;
         }
