@@ -930,6 +930,10 @@ TEST_F (Vst2RawHost, NoExceptionLeavesTheEntryPoints)
         EXPECT_EQ (answer, 0);
         host.throwingOpcode = -1;
 
+        // The first block finds the effect suspended and resumes it, as after no resume at all.
+        EXPECT_GT (rms (render (instance, 4)[0]), 0.01) << "processing after the failed resume";
+
+        instance.dispatch (effMainsChanged, 0, 0);
         instance.dispatch (effMainsChanged, 0, 1);
         EXPECT_GT (rms (render (instance, 4)[0]), 0.01) << "processing after a resume that succeeded";
     }
