@@ -730,6 +730,8 @@ TEST (AAXPreparation, PreparationAfterAHugeBlockStaysBounded)
     auto bound = afterBlocksOf (8192, boundBytes);
     auto huge = afterBlocksOf (total, hugeBytes);
     EXPECT_LT (hugeBytes, boundBytes + ((size_t) 4 << 20)) << "held " << hugeBytes << " bytes against " << boundBytes;
+    testing::Test::RecordProperty ("heldBytesAfterBlocksOf8192", std::to_string (boundBytes));
+    testing::Test::RecordProperty ("heldBytesAfterABlockOf1048576", std::to_string (hugeBytes));
 
     juce::int64 position = total;
 

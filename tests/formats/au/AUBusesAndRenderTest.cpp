@@ -945,6 +945,8 @@ TEST (AudioUnitFaults, AHugeMaximumFramesPerSliceKeepsTheUnitSmallAndItsAudioThe
     const auto huge = run (1u << 21, hugeBytes);
 
     EXPECT_TRUE (identical (huge, ordinary));
+    testing::Test::RecordProperty ("heldBytesAnnounced4096", std::to_string (ordinaryBytes));
+    testing::Test::RecordProperty ("heldBytesAnnounced2097152", std::to_string (hugeBytes));
 
     // Prepared for the bounded 8192 frames instead of 4096: well under a megabyte more, never the
     // tens of megabytes two million frames would take.
