@@ -1,5 +1,6 @@
 #include "Vst2Adapter.h"
 
+#include "BoundedBlockLength.h"
 #include "OrvaneK77RIdentity.h"
 #include "Vst2InterfaceValues.h"
 #include "Vst2SpeakerArrangementNames.h"
@@ -43,6 +44,44 @@ Vst2::t_fstPtrInt copyText (const char* text, void* destination)
     return 1;
 }
 
+// Whether an opcode hands the plug-in a pointer to read or fill (in `ptr`, or in `value` as well
+// for the speaker arrangements). Such a call with a null pointer is answered 0 and touches
+// nothing.
+bool takesPointer (int opcode) noexcept
+{
+    switch (opcode)
+    {
+        case Vst2::effSetProgramName:
+        case Vst2::effGetProgramName:
+        case Vst2::effGetParamLabel:
+        case Vst2::effGetParamDisplay:
+        case Vst2::effGetParamName:
+        case Vst2::effEditGetRect:
+        case Vst2::effEditOpen:
+        case Vst2::effGetChunk:
+        case Vst2::effSetChunk:
+        case Vst2::effProcessEvents:
+        case Vst2::effString2Parameter:
+        case Vst2::effGetProgramNameIndexed:
+        case Vst2::effGetInputProperties:
+        case Vst2::effGetOutputProperties:
+        case Vst2::effSetSpeakerArrangement:
+        case Vst2::effGetEffectName:
+        case Vst2::effGetVendorString:
+        case Vst2::effGetProductString:
+        case Vst2::effCanDo:
+        case Vst2::effGetSpeakerArrangement:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool takesPointerInValue (int opcode) noexcept
+{
+    return opcode == Vst2::effSetSpeakerArrangement || opcode == Vst2::effGetSpeakerArrangement;
+}
+
 struct ChannelConfiguration
 {
     int inputs, outputs;
@@ -53,7 +92,7 @@ constexpr std::array<ChannelConfiguration, 2> acceptedConfigurations { { { 1, 1 
 } // namespace
 
 //==============================================================================
-Vst2::AEffect* Vst2Adapter::create (Vst2::audioMasterCallback host, FrameworkEntry frameworkEntry)
+Vst2::AEffect* Vst2Adapter::create (Vst2::audioMasterCallback host, FrameworkEntry frameworkEntry) noexcept
 {
     if (host == nullptr || frameworkEntry == nullptr)
         return nullptr;
@@ -61,11 +100,17 @@ Vst2::AEffect* Vst2Adapter::create (Vst2::audioMasterCallback host, FrameworkEnt
     Vst2::AEffect* frameworkEffect = nullptr;
     OrvaneK77RAudioProcessor* processor = nullptr;
 
+    try
     {
         const ScopedHostBeingConnected connecting (host);
         OrvaneK77RAudioProcessor::takeNewestFromFactory();
         frameworkEffect = frameworkEntry (&Vst2Adapter::frameworkToHost);
         processor = OrvaneK77RAudioProcessor::takeNewestFromFactory();
+    }
+    catch (...)
+    {
+        // The creation failed part way (its host callback may have thrown): no effect.
+        return nullptr;
     }
 
     if (frameworkEffect == nullptr)
@@ -80,14 +125,22 @@ Vst2::AEffect* Vst2Adapter::create (Vst2::audioMasterCallback host, FrameworkEnt
     {
     }
 
-    frameworkEffect->dispatcher (frameworkEffect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+    try
+    {
+        frameworkEffect->dispatcher (frameworkEffect, Vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
+    catch (...)
+    {
+    }
+
     return nullptr;
 }
 
 Vst2Adapter::Vst2Adapter (Vst2::audioMasterCallback hostCallback, Vst2::AEffect& frameworkEffect, OrvaneK77RAudioProcessor& wrappedProcessor)
     : framework (frameworkEffect),
       host (hostCallback),
-      processor (wrappedProcessor)
+      processor (wrappedProcessor),
+      silentInputs ((size_t) (inputBusCount * 2 * BoundedBlockLength::samples))
 {
     // Under VST 2 the side-chain pins are always there: both input buses count as connected.
     for (int bus = 0; bus < inputBusCount; ++bus)
@@ -121,12 +174,23 @@ void Vst2Adapter::mirrorFrameworkRecord() noexcept
 }
 
 //==============================================================================
-Vst2::t_fstPtrInt Vst2Adapter::dispatchCallback (Vst2::AEffect* e, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt)
+Vst2::t_fstPtrInt Vst2Adapter::dispatchCallback (Vst2::AEffect* e, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt) noexcept
 {
     if (e == nullptr || e->object == nullptr)
         return 0;
 
-    return of (e).dispatch (opcode, index, value, ptr, opt);
+    if (takesPointer (opcode) && (ptr == nullptr || (takesPointerInValue (opcode) && value == 0)))
+        return 0;
+
+    try
+    {
+        return of (e).dispatch (opcode, index, value, ptr, opt);
+    }
+    catch (...)
+    {
+        // Nothing thrown inside the plug-in reaches the host: the call failed.
+        return 0;
+    }
 }
 
 Vst2::t_fstPtrInt Vst2Adapter::forward (int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt)
@@ -189,7 +253,9 @@ Vst2::t_fstPtrInt Vst2Adapter::dispatch (int opcode, int index, Vst2::t_fstPtrIn
             if (value <= 0)
                 return 0;
 
-            const auto size = (int) juce::jmin (value, (Vst2::t_fstPtrInt) (1 << 24));
+            // The framework and the processor are prepared for at most the bounded length; longer
+            // blocks run in slices of it.
+            const auto size = BoundedBlockLength::forAnnounced ((long long) value);
             const auto result = forward (opcode, index, size, ptr, opt);
             announcedBlockSize.store (size);
             return result;
@@ -197,7 +263,22 @@ Vst2::t_fstPtrInt Vst2Adapter::dispatch (int opcode, int index, Vst2::t_fstPtrIn
 
         case Vst2::effMainsChanged:
         {
-            const auto result = forward (opcode, index, value, ptr, opt);
+            Vst2::t_fstPtrInt result = 0;
+
+            try
+            {
+                result = forward (opcode, index, value, ptr, opt);
+            }
+            catch (...)
+            {
+                // A resume that failed part way leaves the framework suspended, so that no block
+                // runs on half-made channel lists.
+                if (value != 0)
+                    framework.dispatcher (&framework, Vst2::effMainsChanged, 0, 0, nullptr, 0.0f);
+
+                resumed.store (false);
+                throw;
+            }
 
             if (value != 0)
             {
@@ -208,6 +289,20 @@ Vst2::t_fstPtrInt Vst2Adapter::dispatch (int opcode, int index, Vst2::t_fstPtrIn
             resumed.store (value != 0);
             return result;
         }
+
+        case Vst2::effSetProcessPrecision:
+            // The record has no double block call: only 32-bit samples are accepted.
+            if (value != Vst2::kVstProcessPrecision32)
+                return 0;
+
+            return forward (opcode, index, value, ptr, opt);
+
+        case Vst2::effVendorSpecific:
+            // The framework writes a parameter's text for this request into the pointer.
+            if (index == Vst2::effGetParamDisplay && ptr == nullptr)
+                return 0;
+
+            return forward (opcode, index, value, ptr, opt);
 
         case PluginOpcode::setBypass:
             return forward (Vst2::effSetBypass, index, value, ptr, opt);
@@ -253,12 +348,44 @@ Vst2::t_fstPtrInt Vst2Adapter::frameworkToHost (Vst2::AEffect* frameworkEffect, 
 }
 
 //==============================================================================
-void Vst2Adapter::processReplacingCallback (Vst2::AEffect* e, float** inputs, float** outputs, int numSamples)
+void Vst2Adapter::processReplacingCallback (Vst2::AEffect* e, float** inputs, float** outputs, int numSamples) noexcept
 {
-    of (e).processReplacing (inputs, outputs, numSamples);
+    if (e == nullptr || e->object == nullptr)
+        return;
+
+    auto& adapter = of (e);
+
+    try
+    {
+        adapter.processReplacing (inputs, outputs, numSamples);
+    }
+    catch (...)
+    {
+        // Nothing thrown inside the plug-in reaches the host: the block is silence.
+        adapter.clearOutputs (outputs, numSamples);
+    }
 }
 
-void Vst2Adapter::processReplacing (float** inputs, float** outputs, int numSamples) noexcept
+void Vst2Adapter::clearOutputs (float** outputs, int numSamples) noexcept
+{
+    if (outputs == nullptr || numSamples <= 0)
+        return;
+
+    for (int i = 0; i < juce::jmin (2, (int) effect.numOutputs); ++i)
+        if (outputs[i] != nullptr)
+            juce::FloatVectorOperations::clear (outputs[i], numSamples);
+}
+
+float* Vst2Adapter::silentInput (int pin, int numSamples) noexcept
+{
+    // The processor may write into the channels it is given: the silence is laid down afresh
+    // for every slice.
+    auto* samples = silentInputs.data() + (size_t) pin * BoundedBlockLength::samples;
+    juce::FloatVectorOperations::clear (samples, numSamples);
+    return samples;
+}
+
+void Vst2Adapter::processReplacing (float** inputs, float** outputs, int numSamples)
 {
     if (inputs == nullptr || outputs == nullptr || numSamples < 0)
         return;
@@ -284,52 +411,81 @@ void Vst2Adapter::processReplacing (float** inputs, float** outputs, int numSamp
     {
         // Suspended: the framework has released its channel lists and the processor its
         // resources.
-        for (int i = 0; i < juce::jmin (2, (int) effect.numOutputs); ++i)
-            if (outputs[i] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[i], numSamples);
-
+        clearOutputs (outputs, numSamples);
         return;
     }
 
-    // Scratch room taken in this call holds twice the size announced now.
-    const auto sliceLength = juce::jmin (longestFrameworkBlock.load (relaxed), announced);
+    // Scratch room taken in this call holds twice the size announced now. Announced sizes are
+    // bounded, and so is every slice.
+    const auto sliceLength = juce::jlimit (1, BoundedBlockLength::samples, juce::jmin (longestFrameworkBlock.load (relaxed), announced));
     longestFrameworkBlock.store (sliceLength, relaxed);
 
-    if (numSamples <= sliceLength)
+    constexpr auto maxInputs = inputBusCount * 2;
+    const auto numInputs = juce::jmin (maxInputs, (int) effect.numInputs);
+
+    // A null input pin reads as silence; the framework and the processor would read through it.
+    bool anyInputMissing = false;
+
+    for (int i = 0; i < numInputs; ++i)
+        anyInputMissing = anyInputMissing || inputs[i] == nullptr;
+
+    if (numSamples <= sliceLength && ! anyInputMissing)
     {
         framework.processReplacing (&framework, inputs, outputs, numSamples);
         return;
     }
 
     // A longer block would overrun the framework's scratch room where a host passes one buffer
-    // for several outputs, and the processor's preparation: it runs in slices.
-    std::array<float*, (size_t) (inputBusCount * 2)> sliceInputs {};
+    // for several outputs, and the processor's preparation: it runs in slices, as does a block
+    // with a null input pin.
+    std::array<float*, (size_t) maxInputs> sliceInputs {};
     std::array<float*, 2> sliceOutputs {};
-    const auto numInputs = juce::jmin ((int) sliceInputs.size(), (int) effect.numInputs);
     const auto numOutputs = juce::jmin ((int) sliceOutputs.size(), (int) effect.numOutputs);
-
     for (int start = 0; start < numSamples; start += sliceLength)
     {
+        const auto length = juce::jmin (sliceLength, numSamples - start);
+
         for (int i = 0; i < numInputs; ++i)
-            sliceInputs[(size_t) i] = inputs[i] != nullptr ? inputs[i] + start : nullptr;
+            sliceInputs[(size_t) i] = inputs[i] != nullptr ? inputs[i] + start : silentInput (i, length);
 
         for (int i = 0; i < numOutputs; ++i)
             sliceOutputs[(size_t) i] = outputs[i] != nullptr ? outputs[i] + start : nullptr;
 
-        framework.processReplacing (&framework, sliceInputs.data(), sliceOutputs.data(), juce::jmin (sliceLength, numSamples - start));
+        framework.processReplacing (&framework, sliceInputs.data(), sliceOutputs.data(), length);
     }
 }
 
-void Vst2Adapter::setParameterCallback (Vst2::AEffect* e, int index, float value)
+void Vst2Adapter::setParameterCallback (Vst2::AEffect* e, int index, float value) noexcept
 {
+    if (e == nullptr || e->object == nullptr)
+        return;
+
     auto& adapter = of (e);
-    adapter.framework.setParameter (&adapter.framework, index, value);
+
+    try
+    {
+        adapter.framework.setParameter (&adapter.framework, index, value);
+    }
+    catch (...)
+    {
+    }
 }
 
-float Vst2Adapter::getParameterCallback (Vst2::AEffect* e, int index)
+float Vst2Adapter::getParameterCallback (Vst2::AEffect* e, int index) noexcept
 {
+    if (e == nullptr || e->object == nullptr)
+        return 0.0f;
+
     auto& adapter = of (e);
-    return adapter.framework.getParameter (&adapter.framework, index);
+
+    try
+    {
+        return adapter.framework.getParameter (&adapter.framework, index);
+    }
+    catch (...)
+    {
+        return 0.0f;
+    }
 }
 
 //==============================================================================
@@ -418,5 +574,6 @@ extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain
 
 extern "C" __attribute__ ((visibility ("default"))) Vst2::AEffect* VSTPluginMain (Vst2::audioMasterCallback host)
 {
+    // Never throws: a failed creation gives no effect.
     return Vst2Adapter::create (host, &ORVANE_FRAMEWORK_VST2_ENTRY);
 }

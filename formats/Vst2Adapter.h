@@ -10,6 +10,7 @@ namespace Vst2
 }
 
 #include <atomic>
+#include <vector>
 
 /**
     The plug-in as a VST 2 host sees it: a thin layer around the framework's VST 2 effect.
@@ -22,7 +23,10 @@ namespace Vst2
     host sees its own record and the I/O-changed and update-display calls by their real opcodes.
     Block calls go straight to the framework's, split into blocks no longer than it can take (see
     longestFrameworkBlock) when a host sends a longer one; a block while suspended is silence.
-    Double precision is neither announced nor offered: the record has no double block call.
+    The framework and the processor are prepared for at most BoundedBlockLength::samples, whatever
+    size the host announces. A null input pin reads as silence. Double precision is neither
+    announced nor offered: the record has no double block call, and a request for it is refused.
+    A call that takes a pointer answers 0 and touches nothing when the pointer is null.
 
     Pins: the main input's channels, then the side chain's, both of `channelsPerInputBus`
     channels (2, or 1 after a mono arrangement); the record announces 4 inputs and 2 outputs for
@@ -39,7 +43,7 @@ public:
 
     /** Creates the framework's effect through its entry point and wraps it; returns the record
         the host uses, or null when the host answers no VST version or the creation fails. */
-    static Vst2::AEffect* create (Vst2::audioMasterCallback host, FrameworkEntry frameworkEntry);
+    static Vst2::AEffect* create (Vst2::audioMasterCallback host, FrameworkEntry frameworkEntry) noexcept;
 
     /** Number of input buses: the main input and the external side chain. */
     static constexpr int inputBusCount = 2;
@@ -49,18 +53,23 @@ private:
 
     static Vst2Adapter& of (Vst2::AEffect* effect) noexcept { return *static_cast<Vst2Adapter*> (effect->object); }
 
-    // The record's entries.
-    static Vst2::t_fstPtrInt dispatchCallback (Vst2::AEffect*, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
-    static void processReplacingCallback (Vst2::AEffect*, float** inputs, float** outputs, int numSamples);
-    static void setParameterCallback (Vst2::AEffect*, int index, float value);
-    static float getParameterCallback (Vst2::AEffect*, int index);
+    // The record's entries. Nothing thrown inside the plug-in leaves them: a call that fails
+    // answers 0, a block that fails is silence.
+    static Vst2::t_fstPtrInt dispatchCallback (Vst2::AEffect*, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt) noexcept;
+    static void processReplacingCallback (Vst2::AEffect*, float** inputs, float** outputs, int numSamples) noexcept;
+    static void setParameterCallback (Vst2::AEffect*, int index, float value) noexcept;
+    static float getParameterCallback (Vst2::AEffect*, int index) noexcept;
 
     // The host callback the framework's effect is given.
     static Vst2::t_fstPtrInt frameworkToHost (Vst2::AEffect* frameworkEffect, int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
 
     Vst2::t_fstPtrInt dispatch (int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
     Vst2::t_fstPtrInt forward (int opcode, int index, Vst2::t_fstPtrInt value, void* ptr, float opt);
-    void processReplacing (float** inputs, float** outputs, int numSamples) noexcept;
+    void processReplacing (float** inputs, float** outputs, int numSamples);
+    void clearOutputs (float** outputs, int numSamples) noexcept;
+
+    /** Silence for a null input pin over the next `numSamples` (at most the bounded length). */
+    float* silentInput (int pin, int numSamples) noexcept;
 
     bool getInputProperties (int pin, Vst2::VstPinProperties* properties) const;
     bool getOutputProperties (int pin, Vst2::VstPinProperties* properties) const;
@@ -88,6 +97,9 @@ private:
     std::atomic<int> longestFrameworkBlock { 1024 }; // the prepared size, lowered to the size announced at any block since
     std::atomic<bool> resumed { false }; // between a resume and a suspend
     std::atomic<bool> firstBlockPending { true }; // set by construction and by every resume, cleared by a block
+
+    // Room for a slice of silence per input pin, read in place of a null pin.
+    std::vector<float> silentInputs;
 
     JUCE_DECLARE_NON_COPYABLE (Vst2Adapter)
 };

@@ -1,5 +1,6 @@
 #include "AAXDescription.h"
 
+#include "AAXCallGuard.h"
 #include "AAXStems.h"
 #include "JuceAAX_Processor.h"
 #include "OrvaneK77RIdentity.h"
@@ -57,43 +58,51 @@ void AAXClasses::createDescriptor (AAX_IComponentDescriptor& descriptor, int con
 
 AAX_Result GetEffectDescriptions (AAX_ICollection* collection)
 {
-    // The message system exists for the description (created here when no instance holds it).
-    const juce::ScopedJuceInitialiser_GUI messageSystem;
-
-    auto* effect = collection != nullptr ? collection->NewDescriptor() : nullptr;
-
-    if (effect == nullptr)
-        return AAX_ERROR_NULL_OBJECT;
-
-    effect->AddName (OrvaneK77RIdentity::pluginName);
-    effect->AddName (OrvaneK77RIdentity::pluginName);
-    effect->AddCategory (AAX_ePlugInCategory_Dynamics);
-
-    const auto pageTable = std::string (OrvaneK77RIdentity::pluginName) + ".xml";
-    effect->AddResourceInfo (AAX_eResourceType_PageTable, pageTable.c_str());
-
-    effect->AddProcPtr (reinterpret_cast<AAX_CProcPtr> (&AAXClasses::JuceAAX_GUI::Create), kAAX_ProcPtrID_Create_EffectGUI);
-    effect->AddProcPtr (reinterpret_cast<AAX_CProcPtr> (&AAXClasses::JuceAAX_Processor::Create), kAAX_ProcPtrID_Create_EffectParameters);
-
-    int configIndex = 0;
-
-    for (const auto& configuration : channelConfigurations)
+    // Nothing thrown while describing (by the host's objects or ours) reaches the host.
+    try
     {
-        // A configuration the host gives no descriptor for is left out.
-        if (auto* component = effect->NewComponentDescriptor())
+        // The message system exists for the description (created here when no instance holds it).
+        const juce::ScopedJuceInitialiser_GUI messageSystem;
+
+        auto* effect = collection != nullptr ? collection->NewDescriptor() : nullptr;
+
+        if (effect == nullptr)
+            return AAX_ERROR_NULL_OBJECT;
+
+        effect->AddName (OrvaneK77RIdentity::pluginName);
+        effect->AddName (OrvaneK77RIdentity::pluginName);
+        effect->AddCategory (AAX_ePlugInCategory_Dynamics);
+
+        const auto pageTable = std::string (OrvaneK77RIdentity::pluginName) + ".xml";
+        effect->AddResourceInfo (AAX_eResourceType_PageTable, pageTable.c_str());
+
+        effect->AddProcPtr (reinterpret_cast<AAX_CProcPtr> (&AAXClasses::JuceAAX_GUI::Create), kAAX_ProcPtrID_Create_EffectGUI);
+        effect->AddProcPtr (reinterpret_cast<AAX_CProcPtr> (&AAXClasses::JuceAAX_Processor::Create), kAAX_ProcPtrID_Create_EffectParameters);
+
+        int configIndex = 0;
+
+        for (const auto& configuration : channelConfigurations)
         {
-            AAXClasses::createDescriptor (*component, configIndex, configuration.inputs, configuration.outputs);
-            effect->AddComponent (component);
+            // A configuration the host gives no descriptor for is left out.
+            if (auto* component = effect->NewComponentDescriptor())
+            {
+                AAXClasses::createDescriptor (*component, configIndex, configuration.inputs, configuration.outputs);
+                effect->AddComponent (component);
+            }
+
+            ++configIndex;
         }
 
-        ++configIndex;
+        collection->AddEffect (OrvaneK77RIdentity::effectIdentifier, effect);
+        collection->SetManufacturerName (OrvaneK77RIdentity::vendor);
+        collection->AddPackageName (OrvaneK77RIdentity::pluginName);
+        collection->AddPackageName (OrvaneK77RIdentity::pluginName);
+        collection->SetPackageVersion (OrvaneK77RIdentity::versionCode);
+
+        return AAX_SUCCESS;
     }
-
-    collection->AddEffect (OrvaneK77RIdentity::effectIdentifier, effect);
-    collection->SetManufacturerName (OrvaneK77RIdentity::vendor);
-    collection->AddPackageName (OrvaneK77RIdentity::pluginName);
-    collection->AddPackageName (OrvaneK77RIdentity::pluginName);
-    collection->SetPackageVersion (OrvaneK77RIdentity::versionCode);
-
-    return AAX_SUCCESS;
+    catch (...)
+    {
+        return AAXCallGuard::callFailed;
+    }
 }

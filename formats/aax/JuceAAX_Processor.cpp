@@ -1,6 +1,8 @@
 #include "JuceAAX_Processor.h"
 
+#include "AAXCallGuard.h"
 #include "AAXStems.h"
+#include "BoundedBlockLength.h"
 #include "OrvaneK77RIdentity.h"
 
 #include <cstring>
@@ -89,40 +91,54 @@ JuceAAX_Processor::~JuceAAX_Processor()
     pluginInstance.reset();
 }
 
-AAX_CEffectParameters* JuceAAX_Processor::Create()
+AAX_CEffectParameters* JuceAAX_Processor::Create() noexcept
 {
-    return new JuceAAX_Processor();
+    try
+    {
+        return new JuceAAX_Processor();
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 
-AAX_IEffectGUI* JuceAAX_GUI::Create()
+AAX_IEffectGUI* JuceAAX_GUI::Create() noexcept
 {
-    return new JuceAAX_GUI();
+    return new (std::nothrow) JuceAAX_GUI();
 }
 
 //==============================================================================
 AAX_Result JuceAAX_Processor::EffectInit()
 {
-    if (auto* controller = Controller())
+    try
     {
-        float rate = 0.0f;
-        controller->GetSampleRate (&rate);
-        sampleRate = rate;
+        if (auto* controller = Controller())
+        {
+            float rate = 0.0f;
+            controller->GetSampleRate (&rate);
+            sampleRate = rate;
+        }
+
+        preparePlugin();
+
+        if (GetNumberOfParameters() == 0)
+            registerParameters();
+
+        // The algorithm finds this instance through its private data; the host's bypass starts off.
+        if (auto* controller = Controller())
+        {
+            const JuceAAX_Processor* self = this;
+            controller->PostPacket (JUCEAlgorithmContext::pluginInstanceField, &self, sizeof (self));
+        }
+
+        postBypass (false);
+        return AAX_SUCCESS;
     }
-
-    preparePlugin();
-
-    if (GetNumberOfParameters() == 0)
-        registerParameters();
-
-    // The algorithm finds this instance through its private data; the host's bypass starts off.
-    if (auto* controller = Controller())
+    catch (...)
     {
-        const JuceAAX_Processor* self = this;
-        controller->PostPacket (JUCEAlgorithmContext::pluginInstanceField, &self, sizeof (self));
+        return AAXCallGuard::callFailed;
     }
-
-    postBypass (false);
-    return AAX_SUCCESS;
 }
 
 void JuceAAX_Processor::preparePlugin()
@@ -149,18 +165,21 @@ void JuceAAX_Processor::preparePlugin()
     // mirrors them, the side chain as wide as the main input) builds models of that width.
     processor.setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (mainInputs == 1 ? 1 : 2, false));
 
-    processor.setPlayConfigDetails (inputCounts, outputCounts, rate, lastBufferSize);
+    // The processor is prepared for at most the bounded length; longer blocks run in pieces.
+    const auto preparedLength = BoundedBlockLength::forAnnounced (lastBufferSize);
+
+    processor.setPlayConfigDetails (inputCounts, outputCounts, rate, preparedLength);
     processor.setInputBusActive (0, true);
     processor.setInputBusActive (1, false);
     processor.setInputSpeakerArrangement (0, AAXStems::arrangementOf (inputStem));
     processor.setOutputSpeakerArrangement (0, AAXStems::arrangementOf (outputStem));
 
-    processor.prepareToPlay (rate, lastBufferSize);
-    maxBufferSize = lastBufferSize;
+    processor.prepareToPlay (rate, preparedLength);
+    maxBufferSize = preparedLength;
 
     // The host gives one side-chain channel: the layout is stated again after the preparation's
     // mirror of the framework's buses (the flags and texts of the two buses stay).
-    processor.setPlayConfigDetails (inputCounts, outputCounts, rate, lastBufferSize);
+    processor.setPlayConfigDetails (inputCounts, outputCounts, rate, preparedLength);
     processor.setInputBusActive (0, true);
     processor.setInputBusActive (1, false);
 
@@ -216,24 +235,31 @@ void JuceAAX_Processor::postBypass (bool bypassed)
 //==============================================================================
 AAX_Result JuceAAX_Processor::UpdateParameterNormalizedValue (AAX_CParamID identifier, double value)
 {
-    if (identifier != nullptr && std::strcmp (identifier, masterBypassID) == 0)
+    try
     {
-        postBypass (value >= 0.5);
+        if (identifier != nullptr && std::strcmp (identifier, masterBypassID) == 0)
+        {
+            postBypass (value >= 0.5);
+            return AAX_SUCCESS;
+        }
+
+        const auto index = parameterIndexOf (identifier);
+
+        if (index < 0)
+            return AAX_ERROR_INVALID_PARAMETER_ID;
+
+        if (auto* parameter = pluginInstance->getParameters()[index])
+        {
+            parameter->setValue ((float) value);
+            parameter->sendValueChangedMessageToListeners ((float) value);
+        }
+
         return AAX_SUCCESS;
     }
-
-    const auto index = parameterIndexOf (identifier);
-
-    if (index < 0)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-
-    if (auto* parameter = pluginInstance->getParameters()[index])
+    catch (...)
     {
-        parameter->setValue ((float) value);
-        parameter->sendValueChangedMessageToListeners ((float) value);
+        return AAXCallGuard::callFailed;
     }
-
-    return AAX_SUCCESS;
 }
 
 void JuceAAX_Processor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
@@ -251,88 +277,134 @@ void JuceAAX_Processor::audioProcessorChanged (juce::AudioProcessor*, const Chan
 //==============================================================================
 AAX_Result JuceAAX_Processor::GetChunkSize (AAX_CTypeID chunk, std::uint32_t* size) const
 {
-    if (chunk != chunkID)
-        return AAX_CEffectParameters::GetChunkSize (chunk, size);
+    try
+    {
+        if (chunk != chunkID)
+            return AAX_CEffectParameters::GetChunkSize (chunk, size);
 
-    if (size == nullptr)
-        return AAX_ERROR_NULL_OBJECT;
+        if (size == nullptr)
+            return AAX_ERROR_NULL_OBJECT;
 
-    chunkMemory.reset();
-    pluginInstance->getStateInformation (chunkMemory);
-    *size = (std::uint32_t) chunkMemory.getSize();
-    return AAX_SUCCESS;
+        chunkMemory.reset();
+        pluginInstance->getStateInformation (chunkMemory);
+        *size = (std::uint32_t) chunkMemory.getSize();
+        return AAX_SUCCESS;
+    }
+    catch (...)
+    {
+        return AAXCallGuard::callFailed;
+    }
 }
 
 AAX_Result JuceAAX_Processor::GetChunk (AAX_CTypeID chunk, AAX_SPlugInChunk* data) const
 {
-    if (chunk != chunkID)
-        return AAX_CEffectParameters::GetChunk (chunk, data);
+    try
+    {
+        if (chunk != chunkID)
+            return AAX_CEffectParameters::GetChunk (chunk, data);
 
-    if (data == nullptr || data->data == nullptr)
-        return AAX_ERROR_NULL_OBJECT;
+        if (data == nullptr || data->data == nullptr)
+            return AAX_ERROR_NULL_OBJECT;
 
-    chunkMemory.reset();
-    pluginInstance->getStateInformation (chunkMemory);
+        chunkMemory.reset();
+        pluginInstance->getStateInformation (chunkMemory);
 
-    if (data->size < chunkMemory.getSize())
-        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+        if (data->size < chunkMemory.getSize())
+            return AAX_ERROR_INCORRECT_CHUNK_SIZE;
 
-    data->chunkID = chunkID;
-    data->size = (std::uint32_t) chunkMemory.getSize();
-    std::memcpy (data->data, chunkMemory.getData(), chunkMemory.getSize());
-    return AAX_SUCCESS;
+        data->chunkID = chunkID;
+        data->size = (std::uint32_t) chunkMemory.getSize();
+        std::memcpy (data->data, chunkMemory.getData(), chunkMemory.getSize());
+        return AAX_SUCCESS;
+    }
+    catch (...)
+    {
+        return AAXCallGuard::callFailed;
+    }
 }
 
 AAX_Result JuceAAX_Processor::SetChunk (AAX_CTypeID chunk, const AAX_SPlugInChunk* data)
 {
-    if (chunk != chunkID)
-        return AAX_CEffectParameters::SetChunk (chunk, data);
+    try
+    {
+        if (chunk != chunkID)
+            return AAX_CEffectParameters::SetChunk (chunk, data);
 
-    if (data == nullptr || (data->data == nullptr && data->size > 0))
-        return AAX_ERROR_NULL_OBJECT;
+        if (data == nullptr || (data->data == nullptr && data->size > 0))
+            return AAX_ERROR_NULL_OBJECT;
 
-    if (data->size > (std::uint32_t) std::numeric_limits<int>::max())
-        return AAX_ERROR_INCORRECT_CHUNK_SIZE;
+        if (data->size > (std::uint32_t) std::numeric_limits<int>::max())
+            return AAX_ERROR_INCORRECT_CHUNK_SIZE;
 
-    pluginInstance->setStateInformation (data->data, (int) data->size);
+        pluginInstance->setStateInformation (data->data, (int) data->size);
 
-    // The host's copies of the parameters follow the restored settings.
-    const auto& parameters = pluginInstance->getParameters();
+        // The host's copies of the parameters follow the restored settings.
+        const auto& parameters = pluginInstance->getParameters();
 
-    for (int i = 0; i < parameters.size(); ++i)
-        StoreParameterNormalizedValue (std::to_string (i).c_str(), (double) parameters[i]->getValue());
+        for (int i = 0; i < parameters.size(); ++i)
+            StoreParameterNormalizedValue (std::to_string (i).c_str(), (double) parameters[i]->getValue());
 
-    return AAX_SUCCESS;
+        return AAX_SUCCESS;
+    }
+    catch (...)
+    {
+        return AAXCallGuard::callFailed;
+    }
 }
 
 //==============================================================================
 AAX_Result JuceAAX_Processor::NotificationReceived (AAX_CTypeID type, const void* data, std::uint32_t size)
 {
-    auto& processor = *pluginInstance;
-
-    switch (type)
+    try
     {
-        case AAX_eNotificationEvent_EnteringOfflineMode:
-            processor.setNonRealtime (true);
-            break;
-        case AAX_eNotificationEvent_ExitingOfflineMode:
-            processor.setNonRealtime (false);
-            break;
-        case AAX_eNotificationEvent_SideChainBeingConnected:
-            processor.setInputBusActive (1, true);
-            break;
-        case AAX_eNotificationEvent_SideChainBeingDisconnected:
-            processor.setInputBusActive (1, false);
-            break;
-        default:
-            break;
-    }
+        auto& processor = *pluginInstance;
 
-    return AAX_CEffectParameters::NotificationReceived (type, data, size);
+        switch (type)
+        {
+            case AAX_eNotificationEvent_EnteringOfflineMode:
+                processor.setNonRealtime (true);
+                break;
+            case AAX_eNotificationEvent_ExitingOfflineMode:
+                processor.setNonRealtime (false);
+                break;
+            case AAX_eNotificationEvent_SideChainBeingConnected:
+                processor.setInputBusActive (1, true);
+                break;
+            case AAX_eNotificationEvent_SideChainBeingDisconnected:
+                processor.setInputBusActive (1, false);
+                break;
+            default:
+                break;
+        }
+
+        return AAX_CEffectParameters::NotificationReceived (type, data, size);
+    }
+    catch (...)
+    {
+        return AAXCallGuard::callFailed;
+    }
 }
 
 //==============================================================================
 void JuceAAX_Processor::processContext (const JUCEAlgorithmContext& context) noexcept
+{
+    try
+    {
+        processContextUnguarded (context);
+    }
+    catch (...)
+    {
+        // Nothing thrown inside the plug-in reaches the host: the block's outputs are silence.
+        if (context.outputChannels == nullptr || context.bufferLength == nullptr || *context.bufferLength <= 0)
+            return;
+
+        for (int k = 0; k < hostOutputs.load (relaxed); ++k)
+            if (context.outputChannels[k] != nullptr)
+                juce::FloatVectorOperations::clear (context.outputChannels[k], (int) *context.bufferLength);
+    }
+}
+
+void JuceAAX_Processor::processContextUnguarded (const JUCEAlgorithmContext& context)
 {
     auto& processor = *pluginInstance;
     const auto mainInputs = hostMainInputs.load (relaxed);

@@ -54,7 +54,9 @@ void algorithmProcessCallback (void* const instancesBegin[], const void* instanc
     Blocks run on the host's audio thread without allocating or logging, and wait for nothing but
     the processor's callback lock, which no thread holds for long: channel lists have a fixed
     capacity, and a block longer than the processor was prepared for runs as pieces of the prepared
-    length, exactly as if the host had sent those pieces one by one.
+    length (at most BoundedBlockLength::samples), exactly as if the host had sent those pieces one
+    by one. No call from the host sees an exception: a call whose work throws answers
+    AAXCallGuard::callFailed.
 */
 class JuceAAX_Processor final : public AAX_CEffectParameters,
                                 public juce::AudioPlayHead,
@@ -79,8 +81,9 @@ public:
     /** Deletes the processor. */
     ~JuceAAX_Processor() override;
 
-    /** The effect-parameters creation function the description registers. */
-    static AAX_CEffectParameters* Create();
+    /** The effect-parameters creation function the description registers (null when the
+        creation fails). */
+    static AAX_CEffectParameters* Create() noexcept;
 
     /** Reads the host's sample rate, prepares the processor and registers the parameters. */
     AAX_Result EffectInit() override;
@@ -95,7 +98,8 @@ public:
     /** Prepares the processor for the host's stems, rate and the last block length. */
     void preparePlugin();
 
-    /** One instance's share of the algorithm callback: side-chain flag, channel list, block. */
+    /** One instance's share of the algorithm callback: side-chain flag, channel list, block.
+        Should the block throw, its outputs are silence. */
     void processContext (const JUCEAlgorithmContext& context) noexcept;
 
     /** The block call: channels processed in place (main channels first, then the side chain). */
@@ -120,6 +124,7 @@ protected:
     AAX_Result UpdateParameterNormalizedValue (AAX_CParamID identifier, double value) override;
 
 private:
+    void processContextUnguarded (const JUCEAlgorithmContext& context);
     void registerParameters();
     void postBypass (bool bypassed);
     void reportLatency (bool always);
@@ -157,7 +162,7 @@ class JuceAAX_GUI final : public AAX_IEffectGUI
 {
 public:
     /** The GUI creation function the description registers. */
-    static AAX_IEffectGUI* Create();
+    static AAX_IEffectGUI* Create() noexcept;
 
     bool HasView() const override { return false; } ///< no embedded view on the stand-in
 };

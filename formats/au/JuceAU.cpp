@@ -1,5 +1,7 @@
 #include "JuceAU.h"
 
+#include "BoundedBlockLength.h"
+
 #include <array>
 #include <cstring>
 
@@ -160,8 +162,10 @@ void JuceAU::prepareToPlay()
     if (mainOutput == nullptr)
         throw (OSStatus) kAudioUnitErr_InvalidElement;
 
+    // However many frames per render the host announces, the processor and the scratch channels
+    // are prepared for at most the bounded length; longer renders run in slices of it.
     const auto rate = mainOutput->GetStreamFormat().mSampleRate;
-    const auto maxFrames = (int) GetMaxFramesPerSlice();
+    const auto maxFrames = BoundedBlockLength::forAnnounced ((long long) GetMaxFramesPerSlice());
 
     tellProcessorTheLayout (inputs, outputs, rate, maxFrames);
     listenToSources (true);
@@ -178,6 +182,7 @@ void JuceAU::prepareToPlay()
 
     numChannelSlots = juce::jmax (totalInputs, totalOutputs) + 4;
     channels.calloc ((size_t) numChannelSlots);
+    preparedFrames = maxFrames;
     prepared = true;
 }
 
@@ -397,10 +402,29 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
         pulled[(size_t) numPulled++] = input;
     }
 
+    // A render longer than the preparation runs in slices of the prepared length.
+    const auto numFrames = (int) nFrames;
+    const auto sliceLength = juce::jmax (1, preparedFrames);
+
+    for (int start = 0; start < numFrames; start += sliceLength)
+    {
+        lastTimeStamp.mSampleTime = inTimeStamp.mSampleTime + (Float64) start;
+        const auto status = renderSlice (pulled, numPulled, start, juce::jmin (sliceLength, numFrames - start));
+
+        if (status != noErr)
+            return status;
+    }
+
+    ioActionFlags &= ~(AudioUnitRenderActionFlags) kAudioUnitRenderAction_OutputIsSilence;
+    return noErr;
+}
+
+OSStatus JuceAU::renderSlice (const std::array<AUInputElement*, maxPulledInputs>& pulled, int numPulled, int start, int n)
+{
+    const auto nFrames = (UInt32) n;
     const auto inputChannels = processor->getActiveInputChannels();
     const auto outputChannels = processor->getTotalOutputChannels();
     const auto bufferChannels = juce::jmax (inputChannels, outputChannels);
-    const auto n = (int) nFrames;
 
     // The layout is fixed from the preparation on; one that outgrew it is refused, never written.
     if (bufferChannels > numChannelSlots || n > scratch.getNumSamples())
@@ -430,7 +454,7 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
 
             if (buffer.mNumberChannels == 1)
             {
-                channels[slot++] = static_cast<float*> (buffer.mData);
+                channels[slot++] = static_cast<float*> (buffer.mData) + start;
                 continue;
             }
 
@@ -462,7 +486,7 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
         for (UInt32 b = 0; b < list.mNumberBuffers && slot < inputChannels; ++b)
         {
             const auto& buffer = list.mBuffers[b];
-            auto* data = static_cast<float*> (buffer.mData);
+            auto* data = static_cast<float*> (buffer.mData) + (size_t) start * buffer.mNumberChannels;
 
             if (buffer.mNumberChannels == 1)
             {
@@ -547,7 +571,7 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
                 }
 
                 const auto stride = (int) buffer.mNumberChannels;
-                auto* data = static_cast<float*> (buffer.mData);
+                auto* data = static_cast<float*> (buffer.mData) + (size_t) start * buffer.mNumberChannels;
 
                 for (int c = 0; c < stride && slot < outputChannels; ++c, ++slot)
                 {
@@ -560,6 +584,5 @@ OSStatus JuceAU::Render (AudioUnitRenderActionFlags& ioActionFlags, const AudioT
         }
     }
 
-    ioActionFlags &= ~(AudioUnitRenderActionFlags) kAudioUnitRenderAction_OutputIsSilence;
     return noErr;
 }

@@ -65,7 +65,7 @@ public:
 
     //==============================================================================
     /** Prepares the processor for the elements' layout, the output's rate and the maximum frames
-        per render, and sizes the block-time storage. */
+        per render (at most BoundedBlockLength::samples), and sizes the block-time storage. */
     void prepareToPlay();
 
     /** The channel count of every element of a scope, in element order (0 for a missing one). */
@@ -95,11 +95,16 @@ private:
     void listenToSources (bool shouldListen);
     void clearSlots (int count, UInt32 nFrames) noexcept;
 
+    // One slice of a render, frames start ... start + n - 1 of the host's and the pulled buffers
+    // (n at most the prepared length).
+    OSStatus renderSlice (const std::array<AUInputElement*, maxPulledInputs>& pulled, int numPulled, int start, int n);
+
     juce::ScopedJuceInitialiser_GUI libraryInitialiser;
     std::unique_ptr<OrvaneK77RAudioProcessor> processor;
     juce::AudioBuffer<float> scratch { 2, 16 };
     juce::HeapBlock<float*> channels;
     int numChannelSlots = 0;
+    int preparedFrames = 0; // the block length of the preparation: the bounded maximum frames
     juce::MidiBuffer midiEvents;
     bool prepared = false;
     AudioTimeStamp lastTimeStamp {};

@@ -47,6 +47,9 @@ public:
     /** Whether calls are recorded (a benchmark counts the plug-in's work only). */
     std::atomic<bool> recording { true };
 
+    /** A host opcode the callback answers by throwing (a host that fails badly), or -1. */
+    std::atomic<int> throwingOpcode { -1 };
+
     std::vector<HostCall> calls() const
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -86,6 +89,9 @@ public:
             const std::lock_guard<std::mutex> lock (host.mutex);
             host.recorded.push_back ({ effect, opcode, index, value, opt, effect != nullptr ? effect->initialDelay : 0 });
         }
+
+        if (opcode == host.throwingOpcode.load())
+            throw std::runtime_error ("the host failed");
 
         switch (opcode)
         {

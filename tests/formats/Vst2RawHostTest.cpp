@@ -1,8 +1,11 @@
 // The built VST 2 plug-in as a VST 2 host sees it, driven by a raw host of our own (RawVst2Host.h):
 // the effect record, the identity queries, the pins and speaker arrangements, the host's bypass,
 // latency announcements, first blocks, odd sample rates, the side-chain pins, aliased buffers,
-// block sizes announced around resumes and suspends, blocks while suspended and the state chunk.
+// block sizes announced around resumes and suspends, blocks while suspended, the state chunk, null
+// input pins and null pointers in calls, the refused double precision, a huge announced block size
+// and a host whose callback throws.
 
+#include "../HeapBytesInUse.h"
 #include "RawVst2Host.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +118,10 @@ struct Vst2RawHost : testing::Test
     {
         HostCallback::get().clear();
         HostCallback::get().processLevel = 2;
+        HostCallback::get().throwingOpcode = -1;
     }
+
+    void TearDown() override { HostCallback::get().throwingOpcode = -1; }
 
     /** Every call reached the host with the record the host knows (or none, before it exists)
         and with an opcode of the VST 2 interface. */
@@ -687,4 +693,271 @@ TEST_F (Vst2RawHost, EntryGivesNoEffectToAHostWithoutAVersion)
 
     // The library exports its one entry point, ours.
     EXPECT_EQ (dlsym (library(), "main"), nullptr);
+}
+
+//==============================================================================
+namespace
+{
+/** Block calls whose input pins are null where `nullPins` says, against the same calls with
+    silent buffers on those pins. */
+struct NullInputCase
+{
+    std::vector<int> nullPins;
+    int numSamples;
+    bool nullOutput; // output 0 null as well
+};
+
+std::string nameOf (const NullInputCase& c)
+{
+    std::string name = "null inputs";
+
+    for (const auto pin : c.nullPins)
+        name += " " + std::to_string (pin);
+
+    return name + (c.nullOutput ? ", null output 0" : "") + ", " + std::to_string (c.numSamples) + " samples";
+}
+} // namespace
+
+TEST_F (Vst2RawHost, NullInputPinsReadAsSilence)
+{
+    const std::vector<NullInputCase> cases {
+        { { 0 }, 256, false },
+        { { 0 }, 1000, false },
+        { { 2, 3 }, 256, false },
+        { { 2, 3 }, 1000, false },
+        { { 0, 1, 2, 3 }, 1000, false },
+        { { 1, 3 }, 256, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (nameOf (c));
+        Instance reference, missing;
+
+        for (auto* instance : { &reference, &missing })
+        {
+            instance->dispatch (effSetProgram, 0, drumsCrush);
+            instance->resume (48000.0f, blockSize);
+            instance->setParameter (extSidechainParameter, 1.0f);
+        }
+
+        Buffers inputs (4, c.numSamples), silentInputs (4, c.numSamples);
+        Buffers expected (2, c.numSamples), outputs (2, c.numSamples);
+        auto missingPointers = inputs.pointers;
+        auto outputPointers = outputs.pointers;
+
+        for (const auto pin : c.nullPins)
+            missingPointers[(size_t) pin] = nullptr;
+
+        if (c.nullOutput)
+            outputPointers[0] = nullptr;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                const auto isNull = std::find (c.nullPins.begin(), c.nullPins.end(), ch) != c.nullPins.end();
+
+                for (int i = 0; i < c.numSamples; ++i)
+                {
+                    const auto sample = drumSample (block * c.numSamples + i, ch % 2);
+                    inputs.samples[(size_t) ch][(size_t) i] = sample;
+                    silentInputs.samples[(size_t) ch][(size_t) i] = isNull ? 0.0f : sample;
+                }
+            }
+
+            reference.process (silentInputs.pointers.data(), expected.pointers.data(), c.numSamples);
+            missing.process (missingPointers.data(), outputPointers.data(), c.numSamples);
+
+            EXPECT_EQ (outputs.samples[1], expected.samples[1]) << "block " << block;
+
+            if (! c.nullOutput)
+                EXPECT_EQ (outputs.samples[0], expected.samples[0]) << "block " << block;
+        }
+    }
+}
+
+TEST_F (Vst2RawHost, CallsWithANullPointerAnswerZeroAndTouchNothing)
+{
+    Instance instance;
+    instance.dispatch (effSetProgram, 0, drumsCrush);
+    instance.setParameter (5, 0.7f);
+    const auto savedBefore = instance.chunk();
+    const auto programBefore = text (instance, effGetProgramName);
+    ASSERT_GT (savedBefore.size(), 8u);
+
+    VstPinProperties pinBefore {};
+    ASSERT_EQ (instance.dispatch (effGetInputProperties, 0, 0, &pinBefore), 1);
+
+    auto mono = SpeakerArrangement::of (kSpeakerArrMono, 1);
+
+    struct NullCall
+    {
+        const char* name;
+        int opcode;
+        int index;
+        t_fstPtrInt value;
+    };
+
+    const std::vector<NullCall> calls {
+        { "effGetChunk", effGetChunk, 0, 0 },
+        { "effGetChunk (program)", effGetChunk, 1, 0 },
+        { "effSetChunk", effSetChunk, 0, 4096 },
+        { "effCanDo", effCanDo, 0, 0 },
+        { "effEditGetRect", effEditGetRect, 0, 0 },
+        { "effEditOpen", effEditOpen, 0, 0 },
+        { "effGetEffectName", effGetEffectName, 0, 0 },
+        { "effGetProductString", effGetProductString, 0, 0 },
+        { "effGetVendorString", effGetVendorString, 0, 0 },
+        { "effGetParamName", effGetParamName, 5, 0 },
+        { "effGetParamLabel", effGetParamLabel, 5, 0 },
+        { "effGetParamDisplay", effGetParamDisplay, 5, 0 },
+        { "effString2Parameter", effString2Parameter, 5, 0 },
+        { "effGetProgramName", effGetProgramName, 0, 0 },
+        { "effSetProgramName", effSetProgramName, 0, 0 },
+        { "effGetProgramNameIndexed", effGetProgramNameIndexed, 1, 0 },
+        { "effGetInputProperties", effGetInputProperties, 0, 0 },
+        { "effGetOutputProperties", effGetOutputProperties, 0, 0 },
+        { "effSetSpeakerArrangement (null output)", effSetSpeakerArrangement, 0, (t_fstPtrInt) &mono },
+        { "effGetSpeakerArrangement", effGetSpeakerArrangement, 0, 0 },
+        { "effProcessEvents", effProcessEvents, 0, 0 },
+        { "effVendorSpecific (parameter text)", effVendorSpecific, effGetParamDisplay, 5 },
+    };
+
+    for (const auto& call : calls)
+        EXPECT_EQ (instance.dispatch (call.opcode, call.index, call.value, nullptr), 0) << call.name;
+
+    // The speaker arrangements' input pointer may be the null one too.
+    EXPECT_EQ (instance.dispatch (effSetSpeakerArrangement, 0, 0, &mono), 0);
+
+    EXPECT_EQ (instance.chunk(), savedBefore);
+    EXPECT_EQ (text (instance, effGetProgramName), programBefore);
+
+    VstPinProperties pinAfter {};
+    ASSERT_EQ (instance.dispatch (effGetInputProperties, 0, 0, &pinAfter), 1);
+    EXPECT_EQ (std::memcmp (&pinAfter, &pinBefore, sizeof (pinBefore)), 0) << "the arrangement changed";
+}
+
+TEST_F (Vst2RawHost, DoublePrecisionIsRefusedAndBlocksStayAsTheyWere)
+{
+    Instance reference, asked;
+
+    for (auto* instance : { &reference, &asked })
+        instance->dispatch (effSetProgram, 0, drumsCrush);
+
+    // The record has no double block call: a host that asks for 64-bit samples hears no.
+    EXPECT_EQ (asked.dispatch (effSetProcessPrecision, 0, kVstProcessPrecision64), 0);
+    EXPECT_EQ (asked.dispatch (effSetProcessPrecision, 0, kVstProcessPrecision32), 1);
+    EXPECT_EQ (asked.dispatch (effSetProcessPrecision, 0, kVstProcessPrecision64), 0);
+    EXPECT_EQ (asked.effect->processDoubleReplacing, nullptr);
+
+    for (auto* instance : { &reference, &asked })
+        instance->resume (48000.0f, blockSize);
+
+    EXPECT_EQ (render (asked, 6), render (reference, 6));
+}
+
+TEST_F (Vst2RawHost, AHugeAnnouncedBlockSizeKeepsTheInstanceSmallAndTheAudioTheSame)
+{
+    // The memory an instance holds once resumed, and its audio for blocks of 512 and 4096, after
+    // the host announced `announced`.
+    struct Outcome
+    {
+        size_t heldBytes;
+        std::vector<float> audio;
+    };
+
+    const auto run = [] (t_fstPtrInt announced, int factor)
+    {
+        const auto before = heapBytesInUse();
+        Instance instance;
+        instance.dispatch (effSetProgram, 0, drumsCrush);
+        instance.setChunk (withOversampling (instance.chunk(), factor));
+        instance.dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        instance.dispatch (effSetBlockSize, 0, announced);
+        instance.dispatch (effMainsChanged, 0, 1);
+
+        Outcome outcome { heapBytesInUse() - before, {} };
+        auto first = render (instance, 2, 0.0f, 512)[1];
+        auto second = render (instance, 1, 0.0f, 4096)[1];
+        outcome.audio = first;
+        outcome.audio.insert (outcome.audio.end(), second.begin(), second.end());
+        return outcome;
+    };
+
+    for (const auto factor : { 1, 16 })
+    {
+        const auto ordinary = run (4096, factor);
+
+        for (const t_fstPtrInt announced : { (t_fstPtrInt) 1 << 28, (t_fstPtrInt) std::numeric_limits<int>::max() })
+        {
+            SCOPED_TRACE ("factor " + std::to_string (factor) + ", announced " + std::to_string (announced));
+            const auto huge = run (announced, factor);
+
+            EXPECT_EQ (huge.audio, ordinary.audio);
+            RecordProperty ("heldBytesFactor" + std::to_string (factor) + "Announced" + std::to_string (announced), std::to_string (huge.heldBytes));
+            RecordProperty ("heldBytesFactor" + std::to_string (factor) + "Announced4096", std::to_string (ordinary.heldBytes));
+
+            // Prepared for the bounded 8192 samples instead of 4096: some 100 kB more at 1x and
+            // 4 MB at 16x, never the gigabytes the announcement asks for.
+            EXPECT_LT (huge.heldBytes, ordinary.heldBytes + ((size_t) 8 << 20))
+                << "held " << huge.heldBytes << " bytes against " << ordinary.heldBytes;
+        }
+    }
+}
+
+TEST_F (Vst2RawHost, NoExceptionLeavesTheEntryPoints)
+{
+    auto& host = HostCallback::get();
+    const auto entry = reinterpret_cast<EntryPoint> (dlsym (library(), "VSTPluginMain"));
+    ASSERT_NE (entry, nullptr);
+
+    // A host whose version query throws gets no effect.
+    host.throwingOpcode = audioMasterVersion;
+    AEffect* effect = nullptr;
+    EXPECT_NO_THROW (effect = entry (&HostCallback::callback));
+    EXPECT_EQ (effect, nullptr);
+    host.throwingOpcode = -1;
+
+    // A resume whose process-level query throws fails; the effect stays suspended.
+    {
+        Instance instance;
+        instance.dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        instance.dispatch (effSetBlockSize, 0, blockSize);
+        host.throwingOpcode = audioMasterGetCurrentProcessLevel;
+        t_fstPtrInt answer = 1;
+        EXPECT_NO_THROW (answer = instance.dispatch (effMainsChanged, 0, 1));
+        EXPECT_EQ (answer, 0);
+        host.throwingOpcode = -1;
+
+        // The first block finds the effect suspended and resumes it, as after no resume at all.
+        EXPECT_GT (rms (render (instance, 4)[0]), 0.01) << "processing after the failed resume";
+
+        instance.dispatch (effMainsChanged, 0, 0);
+        instance.dispatch (effMainsChanged, 0, 1);
+        EXPECT_GT (rms (render (instance, 4)[0]), 0.01) << "processing after a resume that succeeded";
+    }
+
+    // A block whose time query throws is silence, and the next blocks process again.
+    {
+        Instance instance;
+        instance.resume (48000.0f, blockSize);
+        render (instance, 2);
+
+        Buffers inputs (4, blockSize), outputs (2, blockSize);
+
+        for (auto& channel : inputs.samples)
+            std::fill (channel.begin(), channel.end(), 0.5f);
+
+        for (auto& channel : outputs.samples)
+            std::fill (channel.begin(), channel.end(), 1.0f);
+
+        host.throwingOpcode = audioMasterGetTime;
+        EXPECT_NO_THROW (instance.process (inputs.pointers.data(), outputs.pointers.data(), blockSize));
+        EXPECT_EQ (outputs.samples[0], std::vector<float> (blockSize, 0.0f));
+        EXPECT_EQ (outputs.samples[1], std::vector<float> (blockSize, 0.0f));
+        host.throwingOpcode = -1;
+
+        EXPECT_GT (rms (render (instance, 4)[0]), 0.01) << "processing again";
+    }
 }

@@ -1,11 +1,14 @@
 // AAX instances driven through the fake host: preparation, blocks, side chain, notifications,
 // parameters and state, compared with the processor driven directly.
 
-#include "ThreadAllocationCounter.h"
+#include "../../HeapBytesInUse.h"
+#include "AAXCallGuard.h"
+#include "AAXDescription.h"
 #include "AAXStems.h"
 #include "FakeAAXHost.h"
 #include "JuceAAX_Processor.h"
 #include "OrvaneK77RIdentity.h"
+#include "ThreadAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -652,4 +655,90 @@ TEST (AAXAllocation, CountingSeesAllocations)
     auto* text = new juce::String ("not empty");
     delete text;
     EXPECT_GT (counter.count(), 0) << "the counting hook itself works";
+}
+
+//==============================================================================
+TEST (AAXFaults, NoExceptionLeavesTheHostsCalls)
+{
+    // The description, when the host's collection throws.
+    struct ThrowingCollection : FakeAAXHost::Collection
+    {
+        AAX_Result SetManufacturerName (const char*) override { throw std::runtime_error ("the host failed"); }
+    };
+
+    ThrowingCollection collection;
+    AAX_Result result = AAX_SUCCESS;
+    EXPECT_NO_THROW (result = GetEffectDescriptions (&collection));
+    EXPECT_EQ (result, AAXCallGuard::callFailed);
+
+    // The initialisation, when the host's controller throws.
+    {
+        std::unique_ptr<AAX_CEffectParameters> effect (JuceAAX_Processor::Create());
+        ASSERT_NE (effect, nullptr);
+        FakeAAXHost::Controller controller;
+        controller.sampleRateThrows = true;
+        EXPECT_NO_THROW (result = effect->Initialize (&controller));
+        EXPECT_EQ (result, AAXCallGuard::callFailed);
+    }
+
+    // The host's automation, when a listener of the processor throws.
+    struct ThrowingListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { throw std::runtime_error ("a listener failed"); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
+    AAXInstance aax (2);
+    ThrowingListener listener;
+    aax.processor().addListener (&listener);
+    EXPECT_NO_THROW (result = aax.instance->effect().SetParameterNormalizedValue (std::to_string (ParameterIndex::gain).c_str(), 0.3));
+    EXPECT_EQ (result, AAXCallGuard::callFailed);
+    aax.processor().removeListener (&listener);
+}
+
+TEST (AAXPreparation, PreparationAfterAHugeBlockStaysBounded)
+{
+    // The block length is AAX's only announcement of a maximum: a host that initialises the
+    // effect again after a block of a million samples gets it prepared for at most 8192.
+    constexpr int total = 1 << 20;
+    const auto signal = mainSignal (2, total, 0);
+
+    // The same million samples in blocks of `length`, then the initialisation again.
+    const auto afterBlocksOf = [&] (int length, size_t& heldBytes)
+    {
+        auto aax = std::make_unique<AAXInstance> (2);
+        aax->set (hardCompression);
+
+        for (int start = 0; start < total; start += length)
+        {
+            juce::AudioBuffer<float> block (2, length);
+
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, signal, c, start, length);
+
+            aax->run (block, nullptr, 0);
+        }
+
+        const auto before = heapBytesInUse();
+        EXPECT_EQ (aax->instance->effect().Initialize (&aax->instance->controller), AAX_SUCCESS);
+        heldBytes = heapBytesInUse() - before;
+        EXPECT_EQ (aax->adapter().getLargestBufferLength(), 8192);
+        return aax;
+    };
+
+    size_t boundBytes = 0, hugeBytes = 0;
+    auto bound = afterBlocksOf (8192, boundBytes);
+    auto huge = afterBlocksOf (total, hugeBytes);
+    EXPECT_LT (hugeBytes, boundBytes + ((size_t) 4 << 20)) << "held " << hugeBytes << " bytes against " << boundBytes;
+    testing::Test::RecordProperty ("heldBytesAfterBlocksOf8192", std::to_string (boundBytes));
+    testing::Test::RecordProperty ("heldBytesAfterABlockOf1048576", std::to_string (hugeBytes));
+
+    juce::int64 position = total;
+
+    for (const auto length : { 512, 4096 })
+    {
+        const auto input = mainSignal (2, length, position);
+        EXPECT_TRUE (sameSamples (huge->run (input, nullptr, 0), bound->run (input, nullptr, 0), 2)) << "block of " << length;
+        position += length;
+    }
 }

@@ -242,6 +242,9 @@ std::unique_ptr<Collection> describe()
 //==============================================================================
 AAX_Result Controller::GetSampleRate (float* rate) const
 {
+    if (sampleRateThrows)
+        throw std::runtime_error ("the host failed");
+
     *rate = sampleRate;
     return AAX_SUCCESS;
 }

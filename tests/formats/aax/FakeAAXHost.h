@@ -146,6 +146,7 @@ public:
     std::optional<AAX_EStemFormat> inputStem, outputStem; ///< unset: the host leaves them alone
     std::vector<std::int32_t> reportedLatencies;
     std::map<AAX_CFieldIndex, std::vector<unsigned char>>* fieldStorage = nullptr;
+    bool sampleRateThrows = false; ///< a host that fails badly: the rate query throws
 };
 
 /**

@@ -1,6 +1,7 @@
 // The Audio Unit's buses, side chain, preparation, bypass and render, through the fake host, with
 // the processor driven directly as the reference.
 
+#include "../../HeapBytesInUse.h"
 #include "FakeAUHost.h"
 
 #include <gtest/gtest.h>
@@ -896,4 +897,100 @@ TEST (AudioUnitEntryPoints, FactoryAndLegacyEntryOpenTheUnit)
     EXPECT_EQ (AudioUnitUninitialize (&instance), noErr);
     EXPECT_EQ (call (kComponentCloseSelect, (long) &instance), noErr);
     EXPECT_EQ (instance.plugIn, nullptr);
+}
+
+TEST (AudioUnitFaults, AHugeMaximumFramesPerSliceKeepsTheUnitSmallAndItsAudioTheSame)
+{
+    // What the unit holds once initialized beyond the elements' own buffers (which the base
+    // classes size by the maximum frames themselves), and its audio for renders of 512 and 4096
+    // frames, after the host announced `announced` frames per render.
+    const auto main = testSignal (2, 5120, rate, 0.2f, 1);
+    const auto sideChain = testSignal (2, 5120, rate, 0.9f, 2);
+
+    const auto run = [&] (UInt32 announced, size_t& heldBytes)
+    {
+        FakeAUHost host;
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Output, 0, 2, rate), noErr);
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 0, 2, rate), noErr);
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 1, 2, rate), noErr);
+        EXPECT_EQ (host.feed (0, main), noErr);
+        EXPECT_EQ (host.feed (1, sideChain), noErr);
+        EXPECT_EQ (host.setMaxFrames (announced), noErr);
+
+        const auto before = heapBytesInUse();
+        EXPECT_EQ (host.initialize(), noErr);
+        const auto elementBuffers = (size_t) 3 * 2 * announced * sizeof (float);
+        heldBytes = heapBytesInUse() - before - elementBuffers;
+
+        EXPECT_LE (host.processor().getBlockSize(), 8192);
+
+        juce::AudioBuffer<float> audio (2, 5120), block;
+        int position = 0;
+
+        for (const auto frames : { 512, 512, 4096 })
+        {
+            EXPECT_EQ (host.render (block, frames), noErr);
+
+            for (int c = 0; c < 2; ++c)
+                audio.copyFrom (c, position, block, c, 0, frames);
+
+            position += frames;
+        }
+
+        return audio;
+    };
+
+    size_t ordinaryBytes = 0, hugeBytes = 0;
+    const auto ordinary = run (4096, ordinaryBytes);
+    const auto huge = run (1u << 21, hugeBytes);
+
+    EXPECT_TRUE (identical (huge, ordinary));
+    testing::Test::RecordProperty ("heldBytesAnnounced4096", std::to_string (ordinaryBytes));
+    testing::Test::RecordProperty ("heldBytesAnnounced2097152", std::to_string (hugeBytes));
+
+    // Prepared for the bounded 8192 frames instead of 4096: well under a megabyte more, never the
+    // tens of megabytes two million frames would take.
+    EXPECT_LT (hugeBytes, ordinaryBytes + ((size_t) 4 << 20)) << "held " << hugeBytes << " bytes against " << ordinaryBytes;
+}
+
+TEST (AudioUnitRender, RenderLongerThanTheBoundRunsInSlicesAtTheRightPlaces)
+{
+    // 20000 frames in one render, through interleaved and non-interleaved buffers: the samples of
+    // renders of at most 8192 frames sent one after another.
+    const auto main = testSignal (2, 20000, rate, 0.2f, 1);
+    const auto sideChain = testSignal (2, 20000, rate, 0.9f, 2);
+
+    const auto renderWith = [&] (UInt32 announced, int blockSize, bool interleaved)
+    {
+        FakeAUHost host;
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Output, 0, 2, rate, interleaved), noErr);
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 0, 2, rate, interleaved), noErr);
+        EXPECT_EQ (host.setFormat (kAudioUnitScope_Input, 1, 2, rate, interleaved), noErr);
+        EXPECT_EQ (host.setMaxFrames (announced), noErr);
+        EXPECT_EQ (host.feed (0, main), noErr);
+        EXPECT_EQ (host.feed (1, sideChain), noErr);
+        EXPECT_EQ (host.initialize(), noErr);
+        return host.renderAll (20000, blockSize);
+    };
+
+    const auto pieces = renderWith (8192, 8192, false);
+    EXPECT_GT (rmsOf (pieces), 0.01);
+
+    for (const auto interleaved : { false, true })
+        EXPECT_TRUE (identical (renderWith (20000, 20000, interleaved), pieces)) << (interleaved ? "interleaved" : "non-interleaved");
+}
+
+TEST (AudioUnitFaults, SourceThatThrowsFailsTheRenderWithoutAnException)
+{
+    Session session (2, 2, false);
+    const AURenderCallback throwing = [] (void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32, AudioBufferList*) -> OSStatus
+    { throw std::runtime_error ("the source failed"); };
+
+    AURenderCallbackStruct callback { throwing, nullptr };
+    ASSERT_EQ (AudioUnitSetProperty (session.host.unit(), kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback, sizeof (callback)), noErr);
+
+    juce::AudioBuffer<float> block;
+    OSStatus status = noErr;
+    EXPECT_NO_THROW (status = session.host.render (block, 256));
+    EXPECT_NE (status, noErr);
 }
