@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <FLAC/stream_decoder.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,47 @@ protected:
         return count;
     }
 
+    /** A FLAC file decoded as integers (the framework's reader shifts negative samples, which the
+        sanitizer build stops on): its bit depth, length, largest magnitude and the number of
+        samples at full scale. */
+    struct FlacFacts
+    {
+        unsigned int bits = 0;
+        juce::int64 length = 0, largest = 0, atFullScale = 0;
+    };
+
+    static FlacFacts decodeFlac (const juce::File& source)
+    {
+        FlacFacts facts;
+        auto* decoder = FLAC__stream_decoder_new();
+
+        const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* data)
+        {
+            auto& f = *static_cast<FlacFacts*> (data);
+            const auto fullScale = (juce::int64) 1 << (frame->header.bits_per_sample - 1);
+            f.bits = frame->header.bits_per_sample;
+            f.length += frame->header.blocksize;
+
+            for (unsigned int c = 0; c < frame->header.channels; ++c)
+                for (unsigned int i = 0; i < frame->header.blocksize; ++i)
+                {
+                    const auto sample = (juce::int64) buffer[c][i];
+                    f.largest = std::max (f.largest, std::abs (sample));
+                    f.atFullScale += (sample >= fullScale - 1 || sample <= -fullScale) ? 1 : 0;
+                }
+
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        };
+        const auto error = [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+
+        if (FLAC__stream_decoder_init_file (decoder, source.getFullPathName().toRawUTF8(), write, nullptr, error, &facts)
+            == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+            FLAC__stream_decoder_process_until_end_of_stream (decoder);
+
+        FLAC__stream_decoder_delete (decoder);
+        return facts;
+    }
+
     /** The number after a label in the summary ("above 0 dBFS   107 of ..."). */
     static juce::int64 summaryCount (const juce::String& summary, const juce::String& label)
     {
@@ -162,15 +204,16 @@ TEST_F (RenderCommandTest, FlacReportsHowManySamplesItClipped)
     const auto result = run (loudRender (input, flac));
     ASSERT_EQ (result.status, 0) << result.err;
 
-    const auto written = readBack (flac);
-    ASSERT_EQ (written.samples.getNumSamples(), 24000);
+    const auto written = decodeFlac (flac);
+    EXPECT_EQ (written.length, 24000);
     EXPECT_EQ (written.bits, 24u);
-    EXPECT_LE (written.samples.getMagnitude (0, written.samples.getNumSamples()), 1.0f);
+    EXPECT_LE (written.largest, 1 << 23);
 
     // The same render as WAV holds the samples the FLAC file had to clip.
     const auto clipped = countAbove (readBack (wav).samples, 1.0f);
     EXPECT_GT (clipped, 1000);
     EXPECT_EQ (summaryCount (result.out, "clipped"), clipped) << result.out;
+    EXPECT_EQ (written.atFullScale, clipped) << "the clipped samples are held at full scale in the file";
     EXPECT_TRUE (result.out.contains ("of 48000 samples")) << result.out;
     EXPECT_TRUE (result.out.contains ("lower the Gain or write WAV (32-bit float)")) << result.out;
 }
@@ -243,6 +286,7 @@ TEST_F (RenderCommandTest, EveryFailureIsOneLineAndWritesNothing)
         { { in, "--frobnicate", "-o", out }, "unknown option --frobnicate" },
         { { file ("missing.wav").getFullPathName(), "-o", out }, "cannot read" },
         { { in, "-o", file ("out.mp3").getFullPathName() }, "no writer for out.mp3" },
+        { { in, "-o", file ("missing/out.wav").getFullPathName() }, "cannot write" },
         { { "--seconds", "0", "-o", out }, "demonstration signal" },
     };
 

@@ -6,35 +6,25 @@
 
 namespace
 {
-/** Passes a file's bytes to a reader and counts those it delivers, so that a reader that pads a
-    short file with silence can be caught. */
-class CountingInputStream final : public juce::InputStream
+/** Passes a file's bytes to a reader and remembers where the reader last placed the stream: a
+    PCM reader places it at the sample it reads, which tells where the file's sample data starts. */
+class TrackingInputStream final : public juce::InputStream
 {
 public:
-    explicit CountingInputStream (std::unique_ptr<juce::InputStream> source) : input (std::move (source)) {}
+    explicit TrackingInputStream (std::unique_ptr<juce::InputStream> source) : input (std::move (source)) {}
 
     juce::int64 getTotalLength() override { return input->getTotalLength(); }
     bool isExhausted() override { return input->isExhausted(); }
     juce::int64 getPosition() override { return input->getPosition(); }
-    bool setPosition (juce::int64 position) override { return input->setPosition (position); }
+    int read (void* destination, int bytes) override { return input->read (destination, bytes); }
 
-    int read (void* destination, int bytes) override
+    bool setPosition (juce::int64 position) override
     {
-        const auto delivered = input->read (destination, bytes);
-        bytesDelivered += juce::jmax (0, delivered);
-        shortRead = shortRead || delivered < bytes;
-        return delivered;
+        lastPlaced = position;
+        return input->setPosition (position);
     }
 
-    /** Starts counting afresh. */
-    void restartCount() noexcept
-    {
-        bytesDelivered = 0;
-        shortRead = false;
-    }
-
-    juce::int64 bytesDelivered = 0; ///< since the count was restarted
-    bool shortRead = false; ///< a read asked for bytes past the end of the file
+    juce::int64 lastPlaced = 0; ///< the position of the last setPosition
 
 private:
     std::unique_ptr<juce::InputStream> input;
@@ -86,40 +76,45 @@ InputFile InputFile::read (juce::AudioFormatManager& formats, const juce::File& 
     if (source == nullptr)
         return cannotRead ({});
 
-    auto counted = std::make_unique<CountingInputStream> (std::move (source));
-    auto& stream = *counted;
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (counted)));
+    auto tracked = std::make_unique<TrackingInputStream> (std::move (source));
+    auto& stream = *tracked;
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (tracked)));
 
     if (reader == nullptr)
         return cannotRead (": not an audio file the renderer reads (WAV, AIFF or FLAC)");
 
     const auto promised = reader->lengthInSamples;
+    const auto channels = (int) reader->numChannels;
 
-    if (promised > std::numeric_limits<int>::max() || reader->numChannels < 1 || reader->sampleRate <= 0.0)
-        return cannotRead (": " + juce::String (promised) + " samples of " + juce::String (reader->numChannels) + " channels at " + juce::String (reader->sampleRate) + " Hz");
+    if (promised > std::numeric_limits<int>::max() || channels < 1 || reader->sampleRate <= 0.0)
+        return cannotRead (": " + juce::String (promised) + " samples of " + juce::String (channels) + " channels at " + juce::String (reader->sampleRate) + " Hz");
 
-    result.rate = reader->sampleRate;
-    result.samples.setSize ((int) reader->numChannels, (int) promised);
-    stream.restartCount();
-    reader->read (&result.samples, 0, (int) promised, 0, true, true);
-
-    // The samples the file really holds: PCM readers read the sample data in one sweep, so the
-    // bytes they received count the frames; a FLAC file holds the samples of its complete frames.
+    // The samples the file really holds, found before anything the header promises is allocated:
+    // a FLAC file holds the samples of its complete frames; a PCM file holds whole frames from
+    // where its sample data starts (where the reader places the stream to read the first sample)
+    // to its end.
     auto held = promised;
     const auto format = reader->getFormatName();
+    const auto bytesPerFrame = (juce::int64) channels * (juce::int64) (reader->bitsPerSample / 8);
 
     if (format == "FLAC file")
-        held = juce::jmin (promised, decodableFlacSamples (file));
-    else if (stream.shortRead && reader->bitsPerSample >= 8)
-        held = stream.bytesDelivered / (juce::int64) (reader->numChannels * (reader->bitsPerSample / 8));
-
-    if (held < promised)
     {
-        result.samples = {};
-        return cannotRead (": it holds " + secondsText (held, result.rate) + " (" + juce::String (held) + " samples) of the "
-                           + secondsText (promised, result.rate) + " (" + juce::String (promised)
-                           + " samples) its header promises; the file was cut short");
+        held = juce::jmin (promised, decodableFlacSamples (file));
+    }
+    else if ((format == "WAV file" || format == "AIFF file") && promised > 0 && bytesPerFrame > 0)
+    {
+        juce::AudioBuffer<float> first (channels, 1);
+        reader->read (&first, 0, 1, 0, true, true);
+        held = juce::jlimit ((juce::int64) 0, promised, (stream.getTotalLength() - stream.lastPlaced) / bytesPerFrame);
     }
 
+    if (held < promised)
+        return cannotRead (": it holds " + secondsText (held, reader->sampleRate) + " (" + juce::String (held) + " samples) of the "
+                           + secondsText (promised, reader->sampleRate) + " (" + juce::String (promised)
+                           + " samples) its header promises; the file was cut short");
+
+    result.rate = reader->sampleRate;
+    result.samples.setSize (channels, (int) promised);
+    reader->read (&result.samples, 0, (int) promised, 0, true, true);
     return result;
 }
