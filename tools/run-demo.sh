@@ -44,7 +44,7 @@ bundle (Contents/Resources/THIRD-PARTY-NOTICES.txt) and beside the VST2 plug-in.
 
 Render your own files with:
   $build/tools/orvane-render input.wav --program "Vocals Smooth" --set Threshold=-10dBu --output out.wav
-  $build/tools/orvane-render --list        (programs and parameters)
+  $build/tools/orvane-render --list        (programs, parameters and the values --set takes)
 
 Write the diode-bridge curve and the five compression-ratio curves as CSV with:
   $build/tools/orvane_curves out/curves.csv

@@ -1,0 +1,148 @@
+#include "ParameterTextCheck.h"
+
+#include <cmath>
+
+namespace
+{
+/** A parameter set by a number: its unit, its range and its grid (0: any value in the range). The
+    grid is that of the parameter's text reading (Gain reads whole decibels, although hosts step it
+    by two). */
+struct NumberForm
+{
+    int index;
+    const char* unit;
+    double lowest, highest, step;
+};
+
+constexpr NumberForm numberForms[] = {
+    { ParameterIndex::mix, "%", 0.0, 100.0, 0.0 },
+    { ParameterIndex::hpf, "Hz", 20.0, 400.0, 0.0 },
+    { ParameterIndex::gain, "dB", 0.0, 20.0, 1.0 },
+    { ParameterIndex::threshold, "dBu", -20.0, 10.0, 2.0 },
+    { ParameterIndex::limitLevel, "dBu", 4.0, 12.0, 0.5 },
+};
+
+const NumberForm* numberFormOf (const SlotParameter& parameter)
+{
+    for (const auto& form : numberForms)
+        if (form.index == parameter.getParameterIndex())
+            return &form;
+
+    return nullptr;
+}
+
+/** The texts of a choice parameter, in the order of its values. */
+juce::StringArray choicesOf (const SlotParameter& parameter)
+{
+    juce::StringArray choices;
+    const auto last = parameter.getNumSteps() - 1;
+
+    for (int i = 0; i <= last; ++i)
+        choices.add (parameter.getText ((float) i / (float) last, 100));
+
+    return choices;
+}
+
+/** Splits "<number>[ ][unit]" into its number; false for anything else. The number is a plain
+    decimal (sign, digits, point), as the listing shows them. */
+bool readNumber (const juce::String& text, const juce::String& unit, double& number)
+{
+    auto p = text.getCharPointer();
+    const auto start = p;
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    int digits = 0;
+
+    while (p.isDigit())
+        ++p, ++digits;
+
+    if (*p == '.')
+        for (++p; p.isDigit(); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return false;
+
+    const auto numberText = juce::String (start, p);
+    const auto rest = juce::String (p).trimStart();
+
+    if (rest.isNotEmpty() && ! rest.equalsIgnoreCase (unit))
+        return false;
+
+    number = numberText.getDoubleValue();
+    return true;
+}
+
+bool onGrid (const NumberForm& form, double number)
+{
+    if (! (number >= form.lowest && number <= form.highest))
+        return false;
+
+    if (form.step <= 0.0)
+        return true;
+
+    const auto steps = (number - form.lowest) / form.step;
+    return std::abs (steps - std::round (steps)) < 1.0e-9;
+}
+
+/** A bound or step as the listing shows it: "-20", "0.5". */
+juce::String numberText (double number)
+{
+    return number == std::floor (number) ? juce::String ((int) number) : juce::String (number, 1);
+}
+} // namespace
+
+namespace ParameterTextCheck
+{
+juce::String describe (const SlotParameter& parameter)
+{
+    if (const auto* form = numberFormOf (parameter))
+    {
+        auto range = numberText (form->lowest) + " to " + numberText (form->highest) + form->unit;
+
+        if (form->step > 0.0)
+            range << " in steps of " << numberText (form->step) << form->unit;
+
+        return range;
+    }
+
+    return "one of " + choicesOf (parameter).joinIntoString (", ");
+}
+
+Outcome check (const SlotParameter& parameter, const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    Outcome outcome;
+
+    if (const auto* form = numberFormOf (parameter))
+    {
+        double number = 0.0;
+
+        if (readNumber (trimmed, form->unit, number) && onGrid (*form, number))
+            outcome.textForParameter = trimmed;
+    }
+    else
+    {
+        // Choices are matched whole and in any case; the parameter then gets the choice's own
+        // text, since its reading compares prefixes and is case-sensitive ("off" would read as Fast).
+        for (const auto& choice : choicesOf (parameter))
+            if (trimmed.equalsIgnoreCase (choice))
+                outcome.textForParameter = choice;
+    }
+
+    if (outcome.textForParameter.isNotEmpty())
+    {
+        outcome.value = parameter.getValueForText (outcome.textForParameter);
+
+        if (std::isfinite (outcome.value) && outcome.value >= 0.0f && outcome.value <= 1.0f)
+            return outcome;
+    }
+
+    outcome.textForParameter = {};
+    outcome.value = 0.0f;
+    outcome.error = parameter.getName (100) + " takes " + describe (parameter);
+    return outcome;
+}
+} // namespace ParameterTextCheck
