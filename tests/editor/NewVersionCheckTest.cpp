@@ -211,9 +211,29 @@ TEST (NewVersionCheckSiteOverride, TestProgramsAreSealedAndATestPointsTheCheckAt
         const auto request = PXDK77RUI::Services().versionCheck;
         ASSERT_TRUE (request.has_value());
         EXPECT_EQ (request->versionFile.toString (true), server->address ("/versions.xml").toString (true));
+
+        // A site set inside gives way to the one it found, not to "off".
+        {
+            const TestNetworkSeal::ScopedVersionSite inner ("http://[::1]:9/");
+            ASSERT_TRUE (NewVersionCheck::requestForThisProcess().has_value());
+            EXPECT_EQ (NewVersionCheck::requestForThisProcess()->versionFile.toString (true), "http://[::1]:9/versions.xml");
+        }
+
+        ASSERT_TRUE (NewVersionCheck::requestForThisProcess().has_value()) << "the inner site left the check off";
+        EXPECT_EQ (NewVersionCheck::requestForThisProcess()->versionFile.toString (true), server->address ("/versions.xml").toString (true));
     }
 
+    // The seal's value is back.
+    EXPECT_STREQ (std::getenv (TestNetworkSeal::versionSiteVariable), TestNetworkSeal::checkOff);
     EXPECT_FALSE (NewVersionCheck::requestForThisProcess().has_value());
+
+    // A variable that was unset is unset again.
+    {
+        const TestNetworkSeal::ScopedVariable proxy ("http_proxy", "http://127.0.0.1:1/");
+        EXPECT_FALSE (NewVersionCheck::requestForThisProcess().has_value());
+    }
+
+    EXPECT_EQ (std::getenv ("http_proxy"), nullptr);
 }
 
 TEST (NewVersionCheckSiteOverride, ThePanelsRequestGoesDirectlyToTheLoopbackSiteOrNowhere)
