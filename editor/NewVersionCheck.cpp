@@ -108,62 +108,65 @@ juce::ThreadPool& workers()
     return pool;
 }
 
-/** Reads one number of a dotted IPv4 address at text (1 to 3 digits, at most 255); advances text. */
-bool readAddressPart (const char*& text, int& value)
-{
-    value = 0;
-    int digits = 0;
-
-    for (; *text >= '0' && *text <= '9' && digits < 3; ++text, ++digits)
-        value = value * 10 + (*text - '0');
-
-    return digits > 0 && value <= 255;
-}
-
-/** The host and port of "http://<loopback address>[:port][/]", or an empty text for anything else. */
+/** The host and port of "http://127.0.0.1[:port]/" or "http://[::1][:port]/" written exactly so
+    (a port of 1 to 65535 without leading zeros), or an empty text for anything else. Any other
+    spelling of a loopback address could reach the resolver as a name. */
 juce::String loopbackSite (const char* text)
 {
-    const juce::String scheme ("http://");
+    const char* const scheme = "http://";
 
-    if (std::strncmp (text, scheme.toRawUTF8(), (size_t) scheme.length()) != 0)
+    if (std::strncmp (text, scheme, std::strlen (scheme)) != 0)
         return {};
 
-    const auto* hostStart = text + scheme.length();
+    const auto* hostStart = text + std::strlen (scheme);
     const auto* p = hostStart;
 
-    if (std::strncmp (p, "[::1]", 5) == 0)
-    {
-        p += 5;
-    }
-    else
-    {
-        for (int part = 0; part < 4; ++part)
-        {
-            int value = 0;
+    bool hostRead = false;
 
-            if ((part > 0 && *p++ != '.') || ! readAddressPart (p, value) || (part == 0 && value != 127))
-                return {};
+    for (const char* host : { "127.0.0.1", "[::1]" })
+    {
+        if (std::strncmp (p, host, std::strlen (host)) == 0)
+        {
+            p += std::strlen (host);
+            hostRead = true;
+            break;
         }
     }
+
+    if (! hostRead)
+        return {};
 
     if (*p == ':')
     {
         ++p;
-        int port = 0, digits = 0;
 
-        for (; *p >= '0' && *p <= '9' && digits < 5; ++p, ++digits)
+        if (*p < '1' || *p > '9')
+            return {};
+
+        long port = 0;
+
+        for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits)
+        {
             port = port * 10 + (*p - '0');
 
-        if (digits == 0 || port < 1 || port > 65535)
-            return {};
+            if (digits >= 5 || port > 65535)
+                return {};
+        }
     }
 
     const juce::String site (hostStart, (size_t) (p - hostStart));
+    return std::strcmp (p, "/") == 0 ? site : juce::String();
+}
 
-    if (*p == '/')
-        ++p;
+/** Whether the environment names a proxy for the request: the framework's HTTP client would then
+    send a request for the loopback address to that proxy. */
+bool proxyVariableSet()
+{
+    for (const char* name : { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
+        if (std::getenv (name) != nullptr)
+            return true;
 
-    return *p == 0 ? site : juce::String();
+    return false;
 }
 } // namespace
 
@@ -180,8 +183,9 @@ NewVersionCheck::NewVersionCheck (Request request, Reader reader, std::function<
 
     workers().addJob ([state = shared, read = std::move (reader)]
                       {
-        // An exception leaving a worker would end the host's process: a failure of any kind,
-        // in the request, the parser or the hand-over, leaves the link hidden.
+        // The thread pool would swallow an exception leaving the job, and no outcome would ever
+        // come: a failure of any kind, in the request or the parser, gives the outcome without a
+        // new version at once.
         Outcome outcome;
 
         try
@@ -250,7 +254,12 @@ NewVersionCheck::Request NewVersionCheck::defaultRequest()
 
 std::optional<NewVersionCheck::Request> NewVersionCheck::requestForThisProcess()
 {
-    return applySiteOverride (defaultRequest(), std::getenv (siteOverrideVariable));
+    const auto* value = std::getenv (siteOverrideVariable);
+
+    if (value != nullptr && proxyVariableSet())
+        return std::nullopt;
+
+    return applySiteOverride (defaultRequest(), value);
 }
 
 std::optional<NewVersionCheck::Request> NewVersionCheck::applySiteOverride (Request request, const char* value)

@@ -15,13 +15,14 @@
     interface does not freeze while the network is slow or absent: the connection time-out is
     explicit and short, a stalled transfer is dropped after the same time, and a reply larger than
     a few kB counts as no reply. The outcome is handed back on the message thread, and only while
-    the check object still exists; destroying it cancels the request and returns at once. Nothing
-    the worker does can end the host's process: a failure of any kind, an exception included,
-    gives an outcome without a new version.
+    the check object still exists; destroying it cancels the request and returns at once. A failure
+    of any kind, an exception thrown while reading or evaluating the reply included, hands over an
+    outcome without a new version as soon as it happens, so the link stays hidden and nobody waits
+    for a time-out.
 
     Test programs keep the check on their own machine through the environment variable named by
     siteOverrideVariable (see requestForThisProcess): it switches the check off, or points it at
-    a server on the loopback interface. The variable is unset in a user's host.
+    a server on the loopback interface, asked directly. The variable is unset in a user's host.
 */
 class NewVersionCheck
 {
@@ -74,15 +75,20 @@ public:
     /** The environment variable that keeps a test program's checks on its own machine. */
     static constexpr const char* siteOverrideVariable = "ORVANE_K77R_VERSION_SITE";
 
-    /** The request a panel of this process makes: defaultRequest(), or what the environment
-        variable makes of it (applySiteOverride); nothing when the check is off. */
+    /** The request a panel of this process makes: defaultRequest() when the override variable is
+        unset; otherwise what its value makes of it (applySiteOverride), but nothing while any
+        proxy variable (http_proxy, https_proxy, all_proxy, in either case) is set, because the
+        framework's HTTP client would hand the request for the loopback address to that proxy
+        and offers no way to bypass it. Nothing means the check is off. */
     static std::optional<Request> requestForThisProcess();
 
     /** What a value of the override variable makes of a request. No value (the variable is
-        unset): the request unchanged. "http://" followed by a numeric loopback address
-        (127.x.x.x or [::1]), an optional port and an optional "/": the same request for the
-        version file at the root of that address, following no redirect, so that it never leaves
-        the machine. Any other value: nothing, the check is off. */
+        unset): the request unchanged. Exactly "http://127.0.0.1/" or "http://[::1]/", with an
+        optional port of 1 to 65535 written without leading zeros before the "/" (such as
+        "http://127.0.0.1:8080/"): the same request for the version file at the root of that
+        address, following no redirect. The address is numeric, so no name is looked up; a
+        connection goes to that address unless a proxy is set (see requestForThisProcess). Any
+        other value, other spellings of a loopback address included: nothing, the check is off. */
     static std::optional<Request> applySiteOverride (Request request, const char* value);
 
     /** Checks whose workers have not finished, cancelled ones included. */

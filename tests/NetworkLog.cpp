@@ -1,5 +1,7 @@
 #include "NetworkLog.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <dlfcn.h>
@@ -15,6 +17,7 @@ struct Log
     std::mutex lock;
     int loopback = 0;
     std::vector<std::string> refusedConnections, refusedLookups;
+    std::vector<std::string> refusals; // each refusal with the test it happened in
 };
 
 Log& log()
@@ -50,6 +53,15 @@ bool describe (const sockaddr* address, std::string& text, bool& loopback)
     return false;
 }
 
+/** The test running now, for the record of a refusal. */
+std::string currentTest()
+{
+    if (const auto* test = testing::UnitTest::GetInstance()->current_test_info())
+        return std::string (test->test_suite_name()) + "." + test->name();
+
+    return "no test";
+}
+
 bool isNumericAddress (const char* node)
 {
     unsigned char bytes[sizeof (in6_addr)];
@@ -67,15 +79,17 @@ extern "C" __attribute__ ((visibility ("default"))) int connect (int socket, con
 
     if (address != nullptr && describe (address, text, loopback))
     {
-        const std::lock_guard<std::mutex> guard (log().lock);
-
         if (! loopback)
         {
+            const auto refusal = "connection to " + text + " (during " + currentTest() + ")";
+            const std::lock_guard<std::mutex> guard (log().lock);
             log().refusedConnections.push_back (text);
+            log().refusals.push_back (refusal);
             errno = ENETUNREACH;
             return -1;
         }
 
+        const std::lock_guard<std::mutex> guard (log().lock);
         ++log().loopback;
     }
 
@@ -89,8 +103,10 @@ extern "C" __attribute__ ((visibility ("default"))) int getaddrinfo (const char*
 
     if (node != nullptr && ! isNumericAddress (node))
     {
+        const auto refusal = "lookup of " + std::string (node) + " (during " + currentTest() + ")";
         const std::lock_guard<std::mutex> guard (log().lock);
         log().refusedLookups.push_back (node);
+        log().refusals.push_back (refusal);
         return EAI_NONAME;
     }
 
@@ -114,3 +130,33 @@ std::vector<std::string> NetworkLog::refusedLookups()
     const std::lock_guard<std::mutex> guard (log().lock);
     return log().refusedLookups;
 }
+
+namespace
+{
+/** Checks before the first test that the process calls this log's functions, and fails the
+    program after the last test when anything was refused. */
+class RefusalCheck : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        EXPECT_EQ (dlsym (RTLD_DEFAULT, "connect"), reinterpret_cast<void*> (&connect))
+            << "the process calls another connect than the network log's";
+        EXPECT_EQ (dlsym (RTLD_DEFAULT, "getaddrinfo"), reinterpret_cast<void*> (&getaddrinfo))
+            << "the process calls another getaddrinfo than the network log's";
+    }
+
+    void TearDown() override
+    {
+        const std::lock_guard<std::mutex> guard (log().lock);
+        std::string refusals;
+
+        for (const auto& refusal : log().refusals)
+            refusals += "\n  " + refusal;
+
+        EXPECT_TRUE (log().refusals.empty()) << "the program tried to leave the machine:" << refusals;
+    }
+};
+
+[[maybe_unused]] testing::Environment* const refusalCheck = testing::AddGlobalTestEnvironment (new RefusalCheck());
+} // namespace

@@ -1,10 +1,14 @@
 #pragma once
 
 // What a test program does on the network, for tests that prove it stays on its machine. A program
-// linked with NetworkLog.cpp (orvane_log_network in CMake) passes every connection and name lookup
-// of the process, in every library and in the plug-ins it loads, through this log: connections to
-// the loopback address and to local sockets go ahead, and are counted; a connection to any other
-// address and any lookup of a name are refused (as by an unreachable network) and recorded.
+// linked with NetworkLog.cpp (every program that starts from TemporaryHomeMain.cpp or
+// EditorTestMain.cpp; see tests/CMakeLists.txt) replaces the C library's connect and getaddrinfo
+// with its own, exported so that every library of the process and every plug-in it loads calls
+// them: a connection to the loopback address or to a local socket goes ahead (loopback ones are
+// counted); a connection to any other address and any lookup of a name (a numeric address is no
+// name) are refused, as by an unreachable network, and recorded. After the last test the program
+// fails when anything was refused, naming what and during which test; before the first it checks
+// that its own functions are the ones the process calls.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Runs a test program with the home folder pointed at a fresh temporary folder, so that the user
 // settings the processor and the plug-ins read and write are never the real ones, and sealed from
-// the network (TestNetworkSeal.h).
+// the network (TestNetworkSeal.h) under the network log (NetworkLog.h).
 
 #include "TestNetworkSeal.h"
 

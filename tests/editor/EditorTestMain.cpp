@@ -2,7 +2,7 @@
 // (no display is needed: everything renders into images). Without a DISPLAY the framework connects
 // to ":0.0", which on a shared machine may be another program's virtual server that vanishes
 // mid-test and takes this process with it: these tests get a display name that no server has.
-// The program never leaves the machine (TestNetworkSeal.h).
+// The program never leaves the machine (TestNetworkSeal.h, NetworkLog.h).
 
 #include "TestNetworkSeal.h"
 
@@ -27,10 +27,10 @@ namespace
 
 int main (int argc, char** argv)
 {
-    TestNetworkSeal::apply();
-
     if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == 0)
         setenv ("DISPLAY", ":4095", 1);
+
+    TestNetworkSeal::apply();
 
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceGuiEnvironment());

@@ -3,13 +3,16 @@
 // alone and through the panel.
 
 #include "LoopbackServer.h"
+#include "NetworkLog.h"
 #include "PanelTestSupport.h"
 #include "RenderHelpers.h"
 #include "TestNetworkSeal.h"
 
+#include <cstdlib>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -114,7 +117,7 @@ TEST (NewVersionCheckEvaluate, DefaultRequestAsksTheMakersSiteForThisProduct)
     EXPECT_LE (request.maxReplyBytes, 16384);
 }
 
-TEST (NewVersionCheckSiteOverride, OnlyANumericLoopbackSiteRedirectsTheCheckAnythingElseSwitchesItOff)
+TEST (NewVersionCheckSiteOverride, OnlyTheTwoLoopbackSitesInTheirOneFormRedirectTheCheckAnythingElseSwitchesItOff)
 {
     struct Case
     {
@@ -124,25 +127,45 @@ TEST (NewVersionCheckSiteOverride, OnlyANumericLoopbackSiteRedirectsTheCheckAnyt
 
     const Case cases[] = {
         { "http://127.0.0.1:8080/", "http://127.0.0.1:8080/versions.xml" },
-        { "http://127.0.0.1:8080", "http://127.0.0.1:8080/versions.xml" },
-        { "http://127.1.2.3/", "http://127.1.2.3/versions.xml" },
+        { "http://127.0.0.1/", "http://127.0.0.1/versions.xml" },
+        { "http://127.0.0.1:1/", "http://127.0.0.1:1/versions.xml" },
+        { "http://127.0.0.1:65535/", "http://127.0.0.1:65535/versions.xml" },
         { "http://[::1]:9/", "http://[::1]:9/versions.xml" },
+        { "http://[::1]/", "http://[::1]/versions.xml" },
         { "off", nullptr },
         { "", nullptr },
         { "http://localhost:8080/", nullptr }, // a name would go through the resolver
         { "http://www.orvane-plugins.example/", nullptr },
         { "http://10.0.0.1/", nullptr },
         { "http://128.0.0.1/", nullptr },
+        { "http://127.1.2.3/", nullptr }, // loopback, but not in the one form
+        { "http://127.0.0.099/", nullptr }, // the resolver reads these as names
+        { "http://127.08.0.1/", nullptr },
+        { "http://127.0.0.01/", nullptr },
         { "http://127.0.0.1.elsewhere.example/", nullptr },
         { "http://127.0.0.1:80@elsewhere.example/", nullptr },
         { "http://127.0.0.1/other/path/", nullptr },
+        { "http://127.0.0.1", nullptr },
+        { "http://127.0.0.1:8080", nullptr },
+        { "http://127.0.0.1//", nullptr },
         { "http://127.0.0.256/", nullptr },
         { "http://127.0.1/", nullptr },
         { "http://0x7f.0.0.1/", nullptr },
         { "http://127.0.0.1:0/", nullptr },
+        { "http://127.0.0.1:08080/", nullptr },
+        { "http://127.0.0.1:00001/", nullptr },
         { "http://127.0.0.1:65536/", nullptr },
+        { "http://127.0.0.1:100000/", nullptr },
+        { "http://127.0.0.1:/", nullptr },
+        { "http://127.0.0.1:+80/", nullptr },
+        { "http://[::1]:08/", nullptr },
+        { "http://[0:0:0:0:0:0:0:1]/", nullptr },
+        { "http://[::ffff:127.0.0.1]/", nullptr },
+        { "http://[::1%lo]/", nullptr },
         { "https://127.0.0.1/", nullptr },
+        { "HTTP://127.0.0.1/", nullptr },
         { " http://127.0.0.1/", nullptr },
+        { "http://127.0.0.1/ ", nullptr },
     };
 
     const auto original = NewVersionCheck::defaultRequest();
@@ -173,8 +196,13 @@ TEST (NewVersionCheckSiteOverride, TestProgramsAreSealedAndATestPointsTheCheckAt
 {
     EXPECT_STREQ (TestNetworkSeal::versionSiteVariable, NewVersionCheck::siteOverrideVariable);
 
-    // The program's main switched the check off: a panel made now has no check.
+    // The program's main switched the check off and cleared the proxy variables: a panel made now
+    // has no check.
     EXPECT_FALSE (NewVersionCheck::requestForThisProcess().has_value());
+
+    for (const auto* name : TestNetworkSeal::proxyVariables)
+        EXPECT_EQ (std::getenv (name), nullptr) << name;
+
     EXPECT_FALSE (PXDK77RUI::Services().versionCheck.has_value());
 
     const auto server = LoopbackServer::replying ("");
@@ -183,12 +211,102 @@ TEST (NewVersionCheckSiteOverride, TestProgramsAreSealedAndATestPointsTheCheckAt
         const auto request = PXDK77RUI::Services().versionCheck;
         ASSERT_TRUE (request.has_value());
         EXPECT_EQ (request->versionFile.toString (true), server->address ("/versions.xml").toString (true));
+
+        // A site set inside gives way to the one it found, not to "off".
+        {
+            const TestNetworkSeal::ScopedVersionSite inner ("http://[::1]:9/");
+            ASSERT_TRUE (NewVersionCheck::requestForThisProcess().has_value());
+            EXPECT_EQ (NewVersionCheck::requestForThisProcess()->versionFile.toString (true), "http://[::1]:9/versions.xml");
+        }
+
+        ASSERT_TRUE (NewVersionCheck::requestForThisProcess().has_value()) << "the inner site left the check off";
+        EXPECT_EQ (NewVersionCheck::requestForThisProcess()->versionFile.toString (true), server->address ("/versions.xml").toString (true));
     }
 
+    // The seal's value is back.
+    EXPECT_STREQ (std::getenv (TestNetworkSeal::versionSiteVariable), TestNetworkSeal::checkOff);
     EXPECT_FALSE (NewVersionCheck::requestForThisProcess().has_value());
+
+    // A variable that was unset is unset again.
+    {
+        const TestNetworkSeal::ScopedVariable proxy ("http_proxy", "http://127.0.0.1:1/");
+        EXPECT_FALSE (NewVersionCheck::requestForThisProcess().has_value());
+    }
+
+    EXPECT_EQ (std::getenv ("http_proxy"), nullptr);
 }
 
-TEST (NewVersionCheckFailure, AnExceptionOnTheWorkerGivesNoNewVersionAndTheHostLives)
+TEST (NewVersionCheckSiteOverride, ThePanelsRequestGoesDirectlyToTheLoopbackSiteOrNowhere)
+{
+    // The test's server also stands in for a proxy on this machine, so that a request handed to a
+    // proxy is seen; a proxy elsewhere would be refused and recorded by the network log.
+    const auto server = LoopbackServer::replying (versionsFile ("<orvane_k77r>1.2.0</orvane_k77r>"));
+    const auto serverSite = server->address ("/").toString (false).toStdString();
+    const auto otherMachine = "http://192.0.2.1:3128/";
+
+    struct Case
+    {
+        std::string value;
+        const char* proxyVariable; // null: none set
+        std::string proxy;
+        int serverConnections; // what the server sees
+        bool loopbackConnection; // whether the process connects to the loopback address at all
+    };
+
+    const Case cases[] = {
+        { serverSite, nullptr, "", 1, true },
+        { "http://127.0.0.1:1/", nullptr, "", 0, true }, // nobody listens there
+        { "http://[::1]:1/", nullptr, "", 0, true },
+        { "http://127.0.0.099/", nullptr, "", 0, false },
+        { "http://127.08.0.1/", nullptr, "", 0, false },
+        { "http://127.0.0.1:1/", "http_proxy", serverSite, 0, false },
+        { serverSite, "http_proxy", otherMachine, 0, false },
+        { serverSite, "HTTP_PROXY", otherMachine, 0, false },
+        { "http://[::1]:1/", "all_proxy", serverSite, 0, false },
+        { serverSite, "ALL_PROXY", "socks5://192.0.2.1:1080", 0, false },
+        { serverSite, "https_proxy", otherMachine, 0, false },
+    };
+
+    auto processor = makeProcessor();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value + (c.proxyVariable != nullptr ? " with " + std::string (c.proxyVariable) + "=" + c.proxy : std::string()));
+
+        const auto connectionsBefore = server->connections();
+        const auto loopbackBefore = NetworkLog::loopbackConnections();
+        const auto lookupsBefore = NetworkLog::refusedLookups().size();
+        const auto refusedBefore = NetworkLog::refusedConnections().size();
+
+        {
+            const TestNetworkSeal::ScopedVersionSite site (c.value);
+            std::optional<TestNetworkSeal::ScopedVariable> proxy;
+
+            if (c.proxyVariable != nullptr)
+                proxy.emplace (c.proxyVariable, c.proxy.c_str());
+
+            // A panel as the plug-in makes it, its check due at once.
+            ManualClock clock;
+            auto services = quietServices (clock);
+            services.versionCheckDelayMs = 1;
+            PXDK77RUI panel (processor.get(), services);
+
+            ASSERT_TRUE (deliverUntil ([&panel]
+                                       { return ! panel.isTimerRunning (PXDK77RUI::versionCheckTimer)
+                                                && NewVersionCheck::numUnfinishedChecks() == 0; },
+                                       10000));
+            RenderHelpers::deliverPendingMessages();
+            EXPECT_FALSE (panel.newVersionLink->isVisible());
+        }
+
+        EXPECT_EQ (server->connections() - connectionsBefore, c.serverConnections);
+        EXPECT_EQ (NetworkLog::loopbackConnections() > loopbackBefore, c.loopbackConnection);
+        EXPECT_EQ (NetworkLog::refusedLookups().size(), lookupsBefore) << "a name was looked up";
+        EXPECT_EQ (NetworkLog::refusedConnections().size(), refusedBefore) << "a connection left the machine";
+    }
+}
+
+TEST (NewVersionCheckFailure, AnExceptionOnTheWorkerHandsOverNoNewVersionAtOnce)
 {
     using Reader = NewVersionCheck::Reader;
     const auto newer = versionsFile ("<orvane_k77r>1.3.0</orvane_k77r>");
@@ -208,16 +326,29 @@ TEST (NewVersionCheckFailure, AnExceptionOnTheWorkerGivesNoNewVersionAndTheHostL
           false },
     };
 
+    // The readers answer or throw at once, so the outcome is due at once: it must come well
+    // before a request's own time-out would have given up (without the guard it never comes,
+    // and a panel's link would wait for nothing).
+    const auto request = NewVersionCheck::defaultRequest();
+
     for (const auto& [name, reader, newVersion] : cases)
     {
         SCOPED_TRACE (name);
         std::optional<NewVersionCheck::Outcome> outcome;
-        NewVersionCheck check (NewVersionCheck::defaultRequest(), reader, [&outcome] (const NewVersionCheck::Outcome& o)
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        NewVersionCheck check (request, reader, [&outcome] (const NewVersionCheck::Outcome& o)
                                { outcome = o; });
         ASSERT_TRUE (deliverUntil ([&outcome]
                                    { return outcome.has_value(); },
-                                   10000));
+                                   4 * request.connectionTimeoutMs))
+            << "no outcome";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, request.connectionTimeoutMs / 2)
+            << "the outcome waited as long as a time-out";
         EXPECT_EQ (outcome->newVersionAvailable, newVersion);
+        EXPECT_EQ (outcome->linkText.isEmpty(), ! newVersion);
+        EXPECT_TRUE (deliverUntil ([]
+                                   { return NewVersionCheck::numUnfinishedChecks() == 0; },
+                                   request.connectionTimeoutMs));
     }
 }
 

@@ -320,7 +320,8 @@ TEST_F (PluginEditorTest, NewVersionLinkShowsEveryVersionTextOfUpToEightCharacte
             EXPECT_TRUE (drawn == whole || (drawn.endsWith ("...") && drawn.length() > 8)) << drawn;
     }
 
-    // The measure tells: a 150-pixel link cuts an eight-character version.
+    // The measure above sees a cut: the same text with an eight-character version, given only 150
+    // pixels, comes back ending in an ellipsis. So the whole texts above fit the link's width.
     EXPECT_TRUE (drawnText ("version 10.10.10 available", 150).endsWith ("..."));
 
     // The link lies on the faceplate, clear of the screw at its bottom right (x 520 and beyond).

@@ -167,6 +167,21 @@ TEST_F (EditorHost, Vst3EditorOpenPastTheVersionCheckConnectsNowhereButTheLoopba
 
     instance->editorBeingDeleted (editor.get());
     editor.reset();
+
+    // Under the program's seal: a window open well past the check's delay (a second) makes no
+    // request at all. Without the seal it would look up the maker's site, which the log refuses.
+    const auto loopbackBefore = NetworkLog::loopbackConnections();
+    editor.reset (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3000);
+    EXPECT_EQ (NetworkLog::loopbackConnections(), loopbackBefore);
+    EXPECT_EQ (NetworkLog::refusedLookups(), std::vector<std::string>());
+    EXPECT_EQ (server->connections(), 1);
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
     instance->releaseResources();
     instance.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);

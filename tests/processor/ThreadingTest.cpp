@@ -62,6 +62,49 @@ std::array<double, 17> settingsOf (const OrvaneK77RData& s)
              s.extSidechain ? 1.0 : 0.0,
              s.calibrationGain };
 }
+
+/** Stores a record's settings and calibration gain into a slot's fields without announcing the
+    change (no version bump), as a writer has done halfway through its change. The bypass target
+    and the meter value stay: the audio thread reads those on purpose. */
+void storeUnannounced (SharedSettingsSlot& slot, const OrvaneK77RData& s)
+{
+    slot.mixAmount.store (s.mixAmount);
+    slot.hpfFrequency.store (s.hpfFrequency);
+    slot.limitMode.store (s.limitMode);
+    slot.compressMode.store (s.compressMode);
+    slot.meterMode.store (s.meterMode);
+    slot.gainDb.store (s.gainDb);
+    slot.ratioIndex.store (s.ratioIndex);
+    slot.thresholdDb.store (s.thresholdDb);
+    slot.compRecoveryIndex.store (s.compRecoveryIndex);
+    slot.limitLevelDb.store (s.limitLevelDb);
+    slot.limitRecoveryIndex.store (s.limitRecoveryIndex);
+    slot.extSidechain.store (s.extSidechain);
+    slot.calibrationGain.store (s.calibrationGain);
+}
+
+/** A processor whose two slots hold settings that give audibly different output (neither
+    bypassed), slot A active. */
+std::unique_ptr<OrvaneK77RAudioProcessor> makeWithTwoDifferentSlots()
+{
+    auto processor = makePrepared (vst3, 2, false, 48000.0, 64);
+
+    const auto set = [&] (int slot, float value, double calibrationDbu)
+    {
+        processor->selectSlot (slot);
+
+        for (int i = 0; i < ParameterIndex::count; ++i)
+            processor->setParameter (i, value);
+
+        processor->setParameter (ParameterIndex::bypass, 0.0f);
+        processor->setParameter (ParameterIndex::extSidechain, 0.0f);
+        processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (calibrationDbu));
+    };
+
+    set (1, 0.8f, SettingRanges::highestCalibrationDbu);
+    set (0, 0.3f, SettingRanges::lowestCalibrationDbu);
+    return processor;
+}
 } // namespace
 
 TEST (Threading, WritersHammerSettingsWhileBlocksRun)
@@ -218,4 +261,67 @@ TEST (Threading, SlotSwitchIsTakenUpWholeAtTheNextBlock)
     processor->selectSlot (1);
     process (*processor, sineBlock (2, 64, 440.0, 48000.0, 0.5f));
     EXPECT_EQ (settingsOf (processor->getBlockSettings()), slotB);
+}
+
+TEST (Threading, SlotSwitchBlocksUseOnlyTheSettingsTakenUpAtTheirStart)
+{
+    // The same switches and blocks through two processors. In the one under test, a writer is
+    // halfway through changing both slots (every field stored, the change not yet announced)
+    // while each block between switches runs: the block must go on with the settings it took
+    // up, so its audio and its settings record equal the reference's bit for bit. A setting
+    // read from a slot anywhere in the block, rather than from the block's own copy, gives
+    // other audio or another record.
+    auto processor = makeWithTwoDifferentSlots();
+    auto reference = makeWithTwoDifferentSlots();
+
+    const std::array<OrvaneK77RData, 2> slots { processor->getSlotSettings (0), processor->getSlotSettings (1) };
+    auto& slotA = processor->getSlotParameter (0)->slot();
+    processor->selectSlot (1);
+    auto& slotB = processor->getSlotParameter (0)->slot();
+    ASSERT_NE (&slotA, &slotB);
+
+    // The slots' settings tell the blocks apart: announced, the same writes change the audio.
+    {
+        auto probe = makeWithTwoDifferentSlots();
+        auto probeReference = makeWithTwoDifferentSlots();
+        auto& live = probe->getSlotParameter (0)->slot();
+        storeUnannounced (live, slots[1]);
+        live.changed();
+        ASSERT_FALSE (identical (process (*probe, sineBlock (2, 64, 440.0, 48000.0, 0.5f)),
+                                 process (*probeReference, sineBlock (2, 64, 440.0, 48000.0, 0.5f))));
+    }
+
+    int active = -1, checkedBlocks = 0; // the first block takes up slot A
+
+    for (int i = 0; i < 96; ++i)
+    {
+        const auto block = sineBlock (2, 64, 440.0, 48000.0, 0.5f, i * 64);
+        const auto intended = (i / 4) % 2; // a switch every fourth block
+
+        if (intended != active)
+        {
+            // The block after a switch takes up the whole slot.
+            processor->selectSlot (intended);
+            reference->selectSlot (intended);
+            active = intended;
+            ASSERT_TRUE (identical (process (*processor, block), process (*reference, block))) << "block " << i;
+            ASSERT_EQ (settingsOf (processor->getBlockSettings()), settingsOf (reference->getBlockSettings())) << "block " << i;
+            continue;
+        }
+
+        storeUnannounced (slotA, slots[1]);
+        storeUnannounced (slotB, slots[0]);
+        const auto output = process (*processor, block);
+        const auto taken = settingsOf (processor->getBlockSettings());
+        storeUnannounced (slotA, slots[0]);
+        storeUnannounced (slotB, slots[1]);
+
+        ASSERT_TRUE (identical (output, process (*reference, block)))
+            << "block " << i << " in slot " << active << " read a setting that was written after it started";
+        ASSERT_EQ (taken, settingsOf (reference->getBlockSettings()))
+            << "block " << i << " in slot " << active << " reports a setting that was written after it started";
+        ++checkedBlocks;
+    }
+
+    EXPECT_GT (checkedBlocks, 48);
 }
