@@ -3,6 +3,7 @@
 // The framework's audio component behind the same interfaces, guarding the calls a host may get
 // wrong before the framework's wrapper sees them.
 
+#include "BoundedBlockLength.h"
 #include "Vst3BlockSlicer.h"
 #include "Vst3ForwardedUnitInfo.h"
 
@@ -32,7 +33,7 @@ class GuardedComponent final : public Vst::IComponent,
 public:
     /** The longest block the framework and the processor are prepared for, whatever maximum the
         host announces: their buffers grow with it. Longer blocks run in slices of it. */
-    static constexpr int32 maximumPreparedBlock = 8192;
+    static constexpr int32 maximumPreparedBlock = BoundedBlockLength::samples;
 
     /** Wraps a component, taking over the reference passed in; null when the component lacks an
         interface the wrapper forwards to (the reference is then released). */
