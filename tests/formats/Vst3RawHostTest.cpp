@@ -4,6 +4,7 @@
 // hostile host gets wrong: malformed blocks, huge maxima, blocks while inactive or of another
 // sample size, and forged messages between the edit controller and the component.
 
+#include "HeapBytesInUse.h"
 #include "Vst3RawHost.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator statistics (its header is not installed with the compiler).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
-#include <malloc.h>
-#endif
 
 using namespace Vst3RawHost;
 
@@ -799,17 +793,6 @@ TEST (Vst3RawHost, SixtyFourBitSamplesAreRefused)
 //==============================================================================
 namespace
 {
-/** The bytes the process's heap holds, as the allocator in use counts them. */
-size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
-
 /** A component after a normal set-up at 512 samples and an activate/deactivate cycle, set up again
     with another maximum and activated. */
 std::unique_ptr<Component> setUpAgainWith (int32 maximum)
@@ -860,13 +843,13 @@ TEST (Vst3RawHost, TheMemoryAnInstanceHoldsStaysBoundedWhateverMaximumIsAnnounce
     {
         const auto heldAfter = [&] (int32 maximum)
         {
-            const auto before = heapInUse();
+            const auto before = heapBytesInUse();
             auto component = setUpAgainWith (maximum);
             EXPECT_EQ (component->loadState (withStateText (state, withAttribute (stateText (state), "Oversampling", factor))), kResultTrue);
             component->component->setActive (false);
             EXPECT_EQ (component->component->setActive (true), kResultOk);
             render (*component, { 2, 2 }, 2, { 8192, 20000 });
-            return (double) heapInUse() - (double) before;
+            return (double) heapBytesInUse() - (double) before;
         };
 
         const auto bounded = heldAfter (8192);
