@@ -16,7 +16,9 @@
 
     Below the second entry a curve holds its first entry (a low plateau just above the rest
     voltage). Above its last entry it continues geometrically by the ratio of its last two entries
-    per step, bounded as described at continuationCeiling.
+    per step: the rising curves (2:1 ... 6:1) climb on, the 1.5:1 curve, whose last entry lies
+    below the one before it, falls. The continuation is followed up to heldPosition and its value
+    there is held from then on.
 */
 struct RatioTable
 {
@@ -26,16 +28,6 @@ struct RatioTable
     /** Number of ratio curves, selected by ratio index 0 ... 4. */
     static constexpr int numRatios = 5;
 
-    /** Highest target voltage the continuation above a table's range can give.
-
-        The hold capacitor cannot charge beyond the top of the diode bridge's control range, and
-        followed without bound the geometric continuation overflows for side-chain levels that full
-        scale at a low threshold reaches: the gain solve then sees a gain of 0 on one pass, the
-        rest gain on the next, and settles on the rest gain, so the compressor would stop
-        compressing exactly when it is hit hardest. Bounded here, a louder side chain never gives a
-        lower target than a quieter one. */
-    static constexpr float continuationCeiling = 10.0f;
-
     float minInput;          ///< side-chain level of entry 0
     float maxInput;          ///< side-chain level one step past the last entry
     const float* table;      ///< the curve's constant entries
@@ -43,11 +35,28 @@ struct RatioTable
     float step;              ///< side-chain level between two entries, in single precision
     float scale;             ///< entries per unit of side-chain level, 1 / step in single precision
 
-    /** A descriptor over `size` entries spanning minInput ... maxInput. */
-    static constexpr RatioTable make (float minInput, float maxInput, const float* table, std::int32_t size) noexcept
+    /** The table position from which the continuation holds its value: size - 1 plus the whole
+        steps it is followed past the last entry.
+
+        Followed without end, a rising continuation grows so steeply that the gain solve falls
+        apart: a pass with the previous sample's gain drives the hold capacitor so far that the
+        gain all but vanishes, the next pass then sees a side chain on the curve's low plateau,
+        and the sample ends on the gain it started from with the capacitor hardly charged, so the
+        compressor lets go exactly when it is hit hardest. Each rising curve is followed to a
+        position safely below the lowest one from which that can happen (measured with the
+        model's own solve at its largest attack coefficient, the Fast attack at 8 kHz, with the
+        hold capacitor anywhere from 0 to 10 V) and held from there, so that a louder side chain
+        never gives a lower target. The falling 1.5:1 curve cannot collapse; it is followed up to
+        the highest side-chain level a rising curve is followed to. Side-chain levels too large
+        for an int, and infinity, take the held value as well. */
+    std::int32_t heldPosition;
+
+    /** A descriptor over `size` entries spanning minInput ... maxInput, its continuation followed
+        for stepsFollowed whole steps past the last entry. */
+    static constexpr RatioTable make (float minInput, float maxInput, const float* table, std::int32_t size, std::int32_t stepsFollowed) noexcept
     {
         const float step = (maxInput - minInput) / (float) size;
-        return RatioTable { minInput, maxInput, table, size, step, 1.0f / step };
+        return RatioTable { minInput, maxInput, table, size, step, 1.0f / step, size - 1 + stepsFollowed };
     }
 
     /** The descriptor of ratio index 0 ... 4 (1.5:1, 2:1, 3:1, 4:1, 6:1), or nullptr for any
@@ -56,7 +65,7 @@ struct RatioTable
 
     /** The hold capacitor's target voltage for side-chain level y: entry 0 below the second
         entry (negative levels and NaN included), linear interpolation inside the table, and the
-        bounded continuation above it. */
+        continuation above it, held from heldPosition on. */
     inline float lookup (float y) const noexcept
     {
         const float position = (y - minInput) * scale;
@@ -71,8 +80,8 @@ struct RatioTable
     }
 
     /** The continuation for a table position at or above the last entry: the last entry times
-        (last / previous) raised to the whole number of steps past it, in single precision, held
-        at or above the last entry and at or below continuationCeiling. */
+        (last / previous) raised to the whole number of steps past it, in single precision; from
+        heldPosition on (infinity included) the value at heldPosition. */
     float continueAbove (float position) const noexcept;
 };
 

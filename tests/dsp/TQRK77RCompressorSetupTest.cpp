@@ -391,7 +391,7 @@ TEST (CompressorRamps, OversampledRatesRampDriveAndMixOverTheLongestRamp)
 // when misused, is kept stable the same way.
 TEST (CompressorSetupAtLowRates, EqualisersStayStableWhereTheirCornersPassTheNyquistFrequency)
 {
-    for (const double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 40000.0 })
+    for (const double rate : { 8000.0, 10000.0, 10004.0, 11025.0, 16000.0, 22050.0, 24000.0, 24004.0, 32000.0, 40000.0, 40004.0, 41000.0 })
     {
         auto model = makeModel (rate, 1, OrvaneK77RData {});
         model->updateHPF (0.6 * rate);
@@ -412,7 +412,10 @@ TEST (CompressorSetupAtLowRates, EqualisersStayStableWhereTheirCornersPassTheNyq
                 ASSERT_TRUE (std::isfinite (sample)) << rate;
 
         EXPECT_NEAR (decibels (rms (colour, tail, length) / rms (input, tail, length)), 0.0, 0.1) << rate << " Hz, colour";
-        EXPECT_NEAR (decibels (rms (limiterSide, tail, length) / rms (input, tail, length)), -0.1, 0.1) << rate << " Hz, limiter side chain";
+        // The 5 kHz shelf at or near the Nyquist frequency cuts 1 kHz by no more than its plateau.
+        const auto limiterSideGain = decibels (rms (limiterSide, tail, length) / rms (input, tail, length));
+        EXPECT_LE (limiterSideGain, 0.01) << rate << " Hz, limiter side chain";
+        EXPECT_GE (limiterSideGain, -0.51) << rate << " Hz, limiter side chain";
         EXPECT_LT (rms (highPassed, tail, length), 1.5) << rate << " Hz, high-pass";
     }
 }

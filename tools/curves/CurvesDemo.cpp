@@ -49,26 +49,10 @@ namespace
         }
     }
 
-    // Side-chain level from which the continuation stays on its ceiling, or 0 if it never gets there.
-    float levelReachingCeiling (const RatioTable& curve)
+    // Side-chain level from which the continuation holds its value.
+    float levelWhereHeld (const RatioTable& curve)
     {
-        float low = curve.maxInput;
-        float high = 1.0e6f;
-
-        if (curve.lookup (high) < RatioTable::continuationCeiling)
-            return 0.0f;
-
-        for (int i = 0; i < 60; ++i)
-        {
-            const float middle = 0.5f * (low + high);
-
-            if (curve.lookup (middle) < RatioTable::continuationCeiling)
-                low = middle;
-            else
-                high = middle;
-        }
-
-        return high;
+        return curve.minInput + (float) curve.heldPosition * curve.step;
     }
 
     void printSummary (std::FILE* out, const TQRDiodeBridgeLUT& bridge)
@@ -98,12 +82,11 @@ namespace
                           (double) curve.table[lowest],
                           lowest);
 
-            const float ceilingLevel = levelReachingCeiling (curve);
-
-            if (ceilingLevel > 0.0f)
-                std::fprintf (out, "rises to %.1f V at level %.4g\n", (double) RatioTable::continuationCeiling, (double) ceilingLevel);
-            else
-                std::fprintf (out, "holds %.6g V\n", (double) curve.lookup (1.0e6f));
+            const float heldLevel = levelWhereHeld (curve);
+            std::fprintf (out, "%s to %.6g V at level %.4g and holds it\n",
+                          curve.table[curve.size - 1] > curve.table[curve.size - 2] ? "rises" : "falls",
+                          (double) curve.lookup (HUGE_VALF),
+                          (double) heldLevel);
         }
     }
 }
