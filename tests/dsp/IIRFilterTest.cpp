@@ -181,7 +181,7 @@ TEST (IIRFilter, CornersAtOrAboveNyquistAreDesignedJustBelowIt)
 }
 
 // Every corner below the highest is designed where it was asked for, however close to the
-// Nyquist frequency: the equalisers' shelves (20 kHz from a rate of 40008 Hz, 12 kHz from
+// Nyquist frequency, and the highest corner itself still has a stable section of its design: the equalisers' shelves (20 kHz from a rate of 40008 Hz, 12 kHz from
 // 24005 Hz, 5 kHz from 10002 Hz) come out as the shelf formula gives them, and every design
 // differs from the one at the highest corner and is stable.
 TEST (IIRFilter, CornersBelowTheHighestAreDesignedWhereAsked)
@@ -222,7 +222,11 @@ TEST (IIRFilter, CornersBelowTheHighestAreDesignedWhereAsked)
     {
         for (double sr : { 8000.0, 10000.0, 24000.0, 40000.0, 48000.0 })
         {
+            // The highest corner itself still gives the design's own stable section, not the
+            // pass-through of a design that cannot be made.
             const auto atHighest = IIRFilter::design (type, IIRFilter::highestCornerRatio * sr, 0.5, 0.8, sr);
+            ASSERT_FALSE (atHighest.b0 == 1.0f && atHighest.b1 == 0.0f && atHighest.b2 == 0.0f && atHighest.a1 == 0.0f && atHighest.a2 == 0.0f)
+                << "type " << type << " at " << sr << ": no section at the highest corner";
 
             for (double share : { 0.475, 0.49, 0.499, 0.4998 })
             {

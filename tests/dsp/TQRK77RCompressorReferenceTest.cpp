@@ -266,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P (VariedSettings,
 // infinity (a constant external side chain, the level counted at the rest gain), at each ratio and
 // the lowest threshold, from a fresh preparation: the model agrees with the reference bit for bit
 // all the way, and on the rising curves a louder side chain never leaves the gain closer to rest,
-// at any sample of the run.
+// at any sample of the run (the output, a quiet tone through the gain element, is never louder
+// than at the level below).
 TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
 {
     const double rate = 48000.0;
@@ -281,7 +282,7 @@ TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
         settings.thresholdDb = -20.0;
         settings.compRecoveryIndex = 0;
 
-        std::vector<double> previousGains;
+        std::vector<float> previousOutput;
         CompressorReference::continuationCounts = {};
 
         for (int l = 0; l <= numLevels; ++l)
@@ -293,7 +294,6 @@ TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
 
             Channels optimisedRows { sine (rate, 1000.0, 0.1, length), std::vector<float> (length, level) };
             auto referenceRows = optimisedRows;
-            std::vector<double> gains;
 
             for (size_t position = 0; position < length; position += blockSize)
             {
@@ -309,15 +309,13 @@ TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
 
                 for (size_t i = position; i < position + (size_t) n; ++i)
                     ASSERT_TRUE (sameBits (optimisedRows[0][i], referenceRows[0][i])) << ratioNames (r) << ", level " << level << ", sample " << i;
-
-                gains.push_back (optimised->lastGain);
             }
 
-            if (r > 0 && ! previousGains.empty())
-                for (size_t b = 0; b < gains.size(); ++b)
-                    ASSERT_LE (gains[b], previousGains[b]) << ratioNames (r) << ", level " << level << " gives less reduction than the level below it, after block " << b;
+            if (r > 0 && ! previousOutput.empty())
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_LE (std::abs (optimisedRows[0][i]), std::abs (previousOutput[i])) << ratioNames (r) << ", level " << level << " compresses less than the level below it at sample " << i;
 
-            previousGains = gains;
+            previousOutput = optimisedRows[0];
         }
 
         EXPECT_GT (CompressorReference::continuationCounts.followed, 0) << ratioNames (r);
