@@ -35,29 +35,41 @@ struct RatioTable
     float step;              ///< side-chain level between two entries, in single precision
     float scale;             ///< entries per unit of side-chain level, 1 / step in single precision
 
-    /** The table position from which the continuation holds its value: size - 1 plus the whole
-        steps it is followed past the last entry.
+    /** Where a rising curve's gain solve starts to collapse, in whole steps past the last entry,
+        for a compressor attack coefficient c: collapseIntercept - collapseSlope * ln c (both 0
+        for the falling 1.5:1 curve, which cannot collapse). See setAttackCoefficient(). */
+    double collapseIntercept;
+    double collapseSlope; ///< see collapseIntercept
 
-        Followed without end, a rising continuation grows so steeply that the gain solve falls
-        apart: a pass with the previous sample's gain drives the hold capacitor so far that the
-        gain all but vanishes, the next pass then sees a side chain on the curve's low plateau,
-        and the sample ends on the gain it started from with the capacitor hardly charged, so the
-        compressor lets go exactly when it is hit hardest. Each rising curve is followed to a
-        position safely below the lowest one from which that can happen (measured with the
-        model's own solve at its largest attack coefficient, the Fast attack at 8 kHz, with the
-        hold capacitor anywhere from 0 to 10 V) and held from there, so that a louder side chain
-        never gives a lower target. The falling 1.5:1 curve cannot collapse; it is followed up to
-        the highest side-chain level a rising curve is followed to. Side-chain levels too large
-        for an int, and infinity, take the held value as well. */
+    /** The table position from which the continuation holds its value: size - 1 plus the whole
+        steps it is followed past the last entry. The compiled-in descriptors follow nothing
+        (size - 1); setAttackCoefficient() sets it for the attack the curve is used with. */
     std::int32_t heldPosition;
 
-    /** A descriptor over `size` entries spanning minInput ... maxInput, its continuation followed
-        for stepsFollowed whole steps past the last entry. */
-    static constexpr RatioTable make (float minInput, float maxInput, const float* table, std::int32_t size, std::int32_t stepsFollowed) noexcept
+    /** A descriptor over `size` entries spanning minInput ... maxInput whose gain solve collapses
+        from collapseIntercept - collapseSlope * ln c steps past its last entry. */
+    static constexpr RatioTable make (float minInput, float maxInput, const float* table, std::int32_t size, double collapseIntercept, double collapseSlope) noexcept
     {
         const float step = (maxInput - minInput) / (float) size;
-        return RatioTable { minInput, maxInput, table, size, step, 1.0f / step, size - 1 + stepsFollowed };
+        return RatioTable { minInput, maxInput, table, size, step, 1.0f / step, collapseIntercept, collapseSlope, size - 1 };
     }
+
+    /** Sets heldPosition for the compressor's attack coefficient c (the share of the distance to
+        its target the hold capacitor charges in one sample).
+
+        Followed without end, a rising continuation grows so steeply that the gain solve falls
+        apart: a pass with the previous sample's gain charges the hold capacitor by about c times
+        the target, so far that the gain all but vanishes; the next pass then sees a side chain on
+        the curve's low plateau, and the sample ends on the gain it started from with the
+        capacitor hardly charged, so the compressor lets go exactly when it is hit hardest. The
+        larger c, the lower the target at which that starts. A rising curve is followed for four
+        fifths of the steps to that onset at c and held from there, so that every side chain the
+        solve handles at this rate and attack follows the curve exactly, and a louder one never
+        gives a lower target. The falling 1.5:1 curve is followed up to the highest side-chain
+        level a rising curve is followed to at c, and held beyond. Side-chain levels too large for
+        an int, and infinity, take the held value as well. Computes a logarithm per rising curve:
+        call it when the attack or the rate changes, not per sample. */
+    void setAttackCoefficient (double attackCoefficient) noexcept;
 
     /** The descriptor of ratio index 0 ... 4 (1.5:1, 2:1, 3:1, 4:1, 6:1), or nullptr for any
         other index (the model then keeps its current curve). */

@@ -148,7 +148,7 @@ public:
     std::vector<ChannelGainMeter> channelMeters; ///< one gain meter per main channel, built by prepareToPlay()
     TQR::FilterCascade colourEQ; ///< colour equaliser: channel c for main channel c, channel numChannels for the external side chain
     TQRDiodeBridgeLUT bridgeTable; ///< the gain element's gain against its control voltage
-    RatioTable ratioTable; ///< the compressor detector's ratio curve
+    RatioTable ratioTable; ///< the compressor detector's ratio curve, followed above its range as far as compAttackCoef allows (set with the coefficients)
 
     double restVoltage = defaultRestVoltage; ///< control voltage at rest; target of the plain recovery
 

@@ -48,8 +48,8 @@ inline float ratioUnbounded (const RatioTable& curve, float y)
     return (1.0f - f) * curve.table[i] + f * curve.table[i + 1];
 }
 
-// How many look-ups of the ratio curve landed above its range, followed and held (for the tests
-// to know which part of the curve a run has reached).
+// How many look-ups of the ratio curve landed above its range, on the part the model follows and
+// on the part it holds (for the tests to know which part of the curve a run has reached).
 struct ContinuationCounts
 {
     long followed = 0;
@@ -58,9 +58,14 @@ struct ContinuationCounts
 
 inline ContinuationCounts continuationCounts;
 
-// The model's only departure from that: from heldPosition on (positions too large for an int and
-// infinity included, which the model does not take as silence) the continuation holds the value
-// it has at heldPosition.
+// Whether the reference follows the continuation without any hold (as the curve is defined)
+// instead of holding it as the model does.
+inline bool followWithoutHold = false;
+
+// The model's only departure from the curve as defined: from heldPosition on (positions too
+// large for an int and infinity included, which the model does not take as silence) the
+// continuation holds the value it has at heldPosition. With followWithoutHold the reference
+// leaves that out and only counts the look-ups the model would hold.
 inline float ratio (const RatioTable& curve, float y)
 {
     const float p = (y - curve.minInput) * curve.scale;
@@ -68,7 +73,7 @@ inline float ratio (const RatioTable& curve, float y)
     if (p >= (float) curve.heldPosition)
     {
         ++continuationCounts.held;
-        return continuation (curve, curve.heldPosition);
+        return followWithoutHold ? ratioUnbounded (curve, y) : continuation (curve, curve.heldPosition);
     }
 
     if (p >= (float) (curve.size - 1))

@@ -269,6 +269,52 @@ TEST_F (CompressorSetup, RatioIndexOutsideTheCurvesKeepsTheLastCurve)
     }
 }
 
+// The ratio curve's continuation is followed as far as the compressor's attack coefficient allows,
+// whichever comes last: a new curve, a new attack or a new rate.
+TEST_F (CompressorSetup, RatioCurveIsFollowedAsFarAsTheAttackCoefficientAllows)
+{
+    const auto followedAt = [] (int ratioIndex, double attackCoefficient)
+    {
+        auto curve = *RatioTable::forRatioIndex (ratioIndex);
+        curve.setAttackCoefficient (attackCoefficient);
+        return curve.heldPosition;
+    };
+
+    const struct
+    {
+        double rate;
+        int mode;
+        int ratioIndex;
+    } cases[] = {
+        { 48000.0, 2, 3 },
+        { 48000.0, 1, 3 },
+        { 48000.0, 1, 0 },
+        { 8000.0, 1, 0 },
+        { 8000.0, 2, 4 },
+        { 768000.0, 2, 4 },
+        { 768000.0, 0, 1 },
+        { 768000.0, 1, 7 },
+    };
+
+    std::int32_t previous = 0;
+
+    for (const auto& c : cases)
+    {
+        if (c.rate != model->sampleRate)
+            model->prepareToPlay (c.rate, 2);
+
+        OrvaneK77RData settings;
+        settings.compressMode = c.mode;
+        settings.ratioIndex = c.ratioIndex;
+        model->update (settings);
+
+        const auto expected = followedAt (c.ratioIndex == 7 ? 1 : c.ratioIndex, model->compAttackCoef);
+        EXPECT_EQ (model->ratioTable.heldPosition, expected) << c.rate << " Hz, mode " << c.mode << ", ratio " << c.ratioIndex;
+        EXPECT_NE (model->ratioTable.heldPosition, previous) << c.rate << " Hz, mode " << c.mode << ", ratio " << c.ratioIndex;
+        previous = model->ratioTable.heldPosition;
+    }
+}
+
 TEST_F (CompressorSetup, PreparationResetsTheCircuitAndKeepsMetersOfTheSameChannelCount)
 {
     model->update (drumsCrush());
