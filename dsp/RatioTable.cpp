@@ -10,13 +10,13 @@ namespace
 
     // Where each rising curve's gain solve starts to collapse, as a line in the logarithm of
     // the attack coefficient c: onset = intercept - slope * ln c whole steps past the last entry
-    // (RatioContinuationBoundTest measures the onset). Fitted over the coefficients of every rate
+    // (RatioContinuationBoundTest measures the onset). Measured at the coefficients of every rate
     // and attack the model runs at, from the Fast attack at 8 kHz (c = 0.0206; onsets 269460,
     // 142424, 103206 and 362747 steps for 2:1, 3:1, 4:1 and 6:1) to the Slow attack at 3.072 MHz
-    // (c = 1.06e-5; 1024760, 581546, 457992 and 1391315 steps), and lowered until it lies below
-    // every measured onset, which it follows within 4.5 %. The slope is some 10 % steeper than
-    // the 1 / ln (last / previous) of a fixed critical charge c * target: the charge at which
-    // the solve falls apart grows as c falls.
+    // (c = 1.06e-5; 1024760, 581546, 457992 and 1391315 steps); each line runs through those two
+    // ends, lowered by 1000 steps, and lies at 95.5 % of the measured onset or above in between.
+    // The slope is some 10 % steeper than the 1 / ln (last / previous) that a fixed critical charge
+    // c * target per pass would give: the charge at which the solve falls apart grows as c falls.
     constexpr double collapseLines[RatioTable::numRatios][2] = {
         { 0.0, 0.0 },
         { -118578.0, 99701.0 },
@@ -25,7 +25,7 @@ namespace
         { -165322.0, 135773.0 },
     };
 
-    // The share of the onset a rising curve is followed for.
+    // The share of the onset a rising curve is followed for: 76 to 80 % of the measured onset.
     constexpr double followedShare = 0.8;
 
     constexpr RatioTable descriptors[RatioTable::numRatios] = {

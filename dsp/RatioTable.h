@@ -39,7 +39,7 @@ struct RatioTable
         for a compressor attack coefficient c: collapseIntercept - collapseSlope * ln c (both 0
         for the falling 1.5:1 curve, which cannot collapse). See setAttackCoefficient(). */
     double collapseIntercept;
-    double collapseSlope; ///< see collapseIntercept
+    double collapseSlope; ///< steps the onset moves per factor e the coefficient falls (see collapseIntercept)
 
     /** The table position from which the continuation holds its value: size - 1 plus the whole
         steps it is followed past the last entry. The compiled-in descriptors follow nothing
@@ -63,12 +63,14 @@ struct RatioTable
         the curve's low plateau, and the sample ends on the gain it started from with the
         capacitor hardly charged, so the compressor lets go exactly when it is hit hardest. The
         larger c, the lower the target at which that starts. A rising curve is followed for four
-        fifths of the steps to that onset at c and held from there, so that every side chain the
-        solve handles at this rate and attack follows the curve exactly, and a louder one never
-        gives a lower target. The falling 1.5:1 curve is followed up to the highest side-chain
-        level a rising curve is followed to at c, and held beyond. Side-chain levels too large for
-        an int, and infinity, take the held value as well. Computes a logarithm per rising curve:
-        call it when the attack or the rate changes, not per sample. */
+        fifths of the steps to that onset at c (as a line in ln c fitted below the onsets measured
+        with the model's own solve at every rate and attack it runs at) and held from there, so
+        that every side chain the solve handles at this rate and attack follows the curve exactly,
+        and a louder one never gives a lower target. The falling 1.5:1 curve is followed up to
+        the highest side-chain level a rising curve is followed to at c, and held beyond.
+        Side-chain levels too large for an int, and infinity, take the held value as well.
+        Coefficients below 1e-9 (0 and NaN included) count as 1e-9. Computes a logarithm per
+        rising curve: call it when the attack or the rate changes, not per sample. */
     void setAttackCoefficient (double attackCoefficient) noexcept;
 
     /** The descriptor of ratio index 0 ... 4 (1.5:1, 2:1, 3:1, 4:1, 6:1), or nullptr for any

@@ -13,7 +13,9 @@
 // Fast attack at the lowest model rate, 8 kHz, has the largest; the Slow attack at 192 kHz
 // oversampled 16 times, 3.072 MHz, the smallest). At each rate and attack the model prepares
 // for: with the curves as the model sets them no state collapses, the line the hold is derived
-// from lies below the onset, and the curves are followed for at least three quarters of it.
+// from lies below the onset, and the curves are followed for at least three quarters of it. The
+// onsets, found by bisection over the same grid at the model rates from 8 kHz to 3.072 MHz, are
+// in RatioTable.cpp; a grid ten times finer in level or in voltage moves them by at most 1.3 %.
 
 #include "CompressorTestSupport.h"
 
@@ -21,6 +23,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,11 @@ struct AttackCase
     double rate;
     int compressMode;
 };
+
+void PrintTo (const AttackCase& param, std::ostream* os)
+{
+    *os << (param.compressMode == 2 ? "Fast" : "Slow") << " at " << param.rate << " Hz";
+}
 
 // From the largest attack coefficient to the smallest: both attacks at the lowest host rate, the
 // common host rates, their oversampled rates and the highest model rate. The sanitizer build
