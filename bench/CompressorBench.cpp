@@ -1,7 +1,8 @@
 // Cost of the compressor/limiter circuit model per host sample of a stereo signal at 48 kHz in
 // 512-sample host blocks, with the "Drums Crush" program (both detectors Slow, 3:1 at -2 dBu,
 // 6 dB make-up, high-pass at 103 Hz, 100 ms recoveries, limit level 5.5 dBu) on a drum-like
-// test signal, at the host rate and at 16 times the host rate (blocks of 8192 model samples).
+// test signal, at the host rate and at 16 times the host rate (blocks of 8192 model samples);
+// and the hardest hit (BM_HardestHit): 6:1 at -20 dBu on the pattern at full scale.
 //
 // Counters: "per_host_sample" (time per host sample frame, both channels) and
 // "per_sample_channel" (time per model sample and channel). Baseline in the same run: the
@@ -29,8 +30,8 @@ constexpr int hostBlockSize = 512;
 constexpr int numChannels = 2;
 
 // Runs the model over the pattern block by block (after a second of settling), one host block
-// per iteration.
-void runModel (benchmark::State& state, bool baselineOnly)
+// per iteration: the given settings on the drum pattern peaking at the given level (model units).
+void runModel (benchmark::State& state, bool baselineOnly, const OrvaneK77RData& settings = drumsCrush(), double peak = 0.5 * calibration)
 {
     const auto factor = (int) state.range (0);
     const BenchSimdLevel level (state, state.range (1));
@@ -38,11 +39,11 @@ void runModel (benchmark::State& state, bool baselineOnly)
     const auto blockSize = hostBlockSize * factor;
 
     TQRK77RCompressor model;
-    prepareModel (model, rate, numChannels, drumsCrush(), blockSize);
+    prepareModel (model, rate, numChannels, settings, blockSize);
 
-    // Two seconds peaking near -6 dBFS, scaled by the calibration gain as the processor hands
-    // the signal over.
-    const auto pattern = drumPattern (rate, numChannels, 2.0, 0.5 * calibration, 2024);
+    // Two seconds (by default peaking near -6 dBFS), scaled by the calibration gain as the
+    // processor hands the signal over.
+    const auto pattern = drumPattern (rate, numChannels, 2.0, peak, 2024);
     const auto patternBlocks = pattern[0].size() / (size_t) blockSize;
     std::vector<std::vector<float>> work (numChannels, std::vector<float> ((size_t) blockSize));
     float* channels[numChannels] = { work[0].data(), work[1].data() };
@@ -97,6 +98,20 @@ BENCHMARK (BM_DrumsCrush)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 
 // count of tools/callgrind-compressor.sh: a run by time covers a different stretch of the signal
 // each time, and the count depends on the signal.
 BENCHMARK (BM_DrumsCrush)->Name ("BM_DrumsCrushCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (187);
+
+// 6:1 at the lowest threshold (-20 dBu), Fast, on the pattern peaking at full scale: the
+// compressor's side chain lies above its curve's range on most loud samples, where the curve
+// follows its continuation or holds, read outside the common path.
+static void BM_HardestHit (benchmark::State& state)
+{
+    OrvaneK77RData settings;
+    settings.ratioIndex = 4;
+    settings.thresholdDb = -20.0;
+    settings.compRecoveryIndex = 0;
+    runModel (state, false, settings, calibration);
+}
+BENCHMARK (BM_HardestHit)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } });
+BENCHMARK (BM_HardestHit)->Name ("BM_HardestHitCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (187);
 
 static void BM_BaselineColourEqualiser (benchmark::State& state)
 {

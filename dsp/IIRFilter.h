@@ -25,8 +25,11 @@ public:
         the Nyquist frequency (0.5). A corner at or above the Nyquist frequency has no digital
         counterpart: the bilinear designs would alias it back into the band or turn unstable,
         which happens to fixed corners near the top of the audio band (10 to 20 kHz) at low
-        sample rates. */
-    static constexpr double highestCornerRatio = 0.475;
+        sample rates. Up to about 0.00006 of the rate below it, rounding a section to float can
+        still leave a pole on or outside the unit circle; from 0.0001 below it, the designs of
+        q 0.1 ... 10 and gain 0.5 ... 2 all round to stable sections. Only corners from there up
+        are moved. */
+    static constexpr double highestCornerRatio = 0.4999;
 
     /** A corner frequency as the second-order designs take it at a rate: limited to
         highestCornerRatio times the rate, unchanged below that. */

@@ -16,7 +16,9 @@
 
     Below the second entry a curve holds its first entry (a low plateau just above the rest
     voltage). Above its last entry it continues geometrically by the ratio of its last two entries
-    per step, bounded as described at continuationCeiling.
+    per step: the rising curves (2:1 ... 6:1) climb on, the 1.5:1 curve, whose last entry lies
+    below the one before it, falls. The continuation is followed up to heldPosition and its value
+    there is held from then on.
 */
 struct RatioTable
 {
@@ -26,16 +28,6 @@ struct RatioTable
     /** Number of ratio curves, selected by ratio index 0 ... 4. */
     static constexpr int numRatios = 5;
 
-    /** Highest target voltage the continuation above a table's range can give.
-
-        The hold capacitor cannot charge beyond the top of the diode bridge's control range, and
-        followed without bound the geometric continuation overflows for side-chain levels that full
-        scale at a low threshold reaches: the gain solve then sees a gain of 0 on one pass, the
-        rest gain on the next, and settles on the rest gain, so the compressor would stop
-        compressing exactly when it is hit hardest. Bounded here, a louder side chain never gives a
-        lower target than a quieter one. */
-    static constexpr float continuationCeiling = 10.0f;
-
     float minInput;          ///< side-chain level of entry 0
     float maxInput;          ///< side-chain level one step past the last entry
     const float* table;      ///< the curve's constant entries
@@ -43,12 +35,43 @@ struct RatioTable
     float step;              ///< side-chain level between two entries, in single precision
     float scale;             ///< entries per unit of side-chain level, 1 / step in single precision
 
-    /** A descriptor over `size` entries spanning minInput ... maxInput. */
-    static constexpr RatioTable make (float minInput, float maxInput, const float* table, std::int32_t size) noexcept
+    /** Where a rising curve's gain solve starts to collapse, in whole steps past the last entry,
+        for a compressor attack coefficient c: collapseIntercept - collapseSlope * ln c (both 0
+        for the falling 1.5:1 curve, which cannot collapse). See setAttackCoefficient(). */
+    double collapseIntercept;
+    double collapseSlope; ///< steps the onset moves per factor e the coefficient falls (see collapseIntercept)
+
+    /** The table position from which the continuation holds its value: size - 1 plus the whole
+        steps it is followed past the last entry. The compiled-in descriptors follow nothing
+        (size - 1); setAttackCoefficient() sets it for the attack the curve is used with. */
+    std::int32_t heldPosition;
+
+    /** A descriptor over `size` entries spanning minInput ... maxInput whose gain solve collapses
+        from collapseIntercept - collapseSlope * ln c steps past its last entry. */
+    static constexpr RatioTable make (float minInput, float maxInput, const float* table, std::int32_t size, double collapseIntercept, double collapseSlope) noexcept
     {
         const float step = (maxInput - minInput) / (float) size;
-        return RatioTable { minInput, maxInput, table, size, step, 1.0f / step };
+        return RatioTable { minInput, maxInput, table, size, step, 1.0f / step, collapseIntercept, collapseSlope, size - 1 };
     }
+
+    /** Sets heldPosition for the compressor's attack coefficient c (the share of the distance to
+        its target the hold capacitor charges in one sample).
+
+        Followed without end, a rising continuation grows so steeply that the gain solve falls
+        apart: a pass with the previous sample's gain charges the hold capacitor by about c times
+        the target, so far that the gain all but vanishes; the next pass then sees a side chain on
+        the curve's low plateau, and the sample ends on the gain it started from with the
+        capacitor hardly charged, so the compressor lets go exactly when it is hit hardest. The
+        larger c, the lower the target at which that starts. A rising curve is followed for four
+        fifths of the steps to that onset at c (as a line in ln c fitted below the onsets measured
+        with the model's own solve at every rate and attack it runs at) and held from there, so
+        that every side chain the solve handles at this rate and attack follows the curve exactly,
+        and a louder one never gives a lower target. The falling 1.5:1 curve is followed up to
+        the highest side-chain level a rising curve is followed to at c, and held beyond.
+        Side-chain levels too large for an int, and infinity, take the held value as well.
+        Coefficients below 1e-9 (0 and NaN included) count as 1e-9. Computes a logarithm per
+        rising curve: call it when the attack or the rate changes, not per sample. */
+    void setAttackCoefficient (double attackCoefficient) noexcept;
 
     /** The descriptor of ratio index 0 ... 4 (1.5:1, 2:1, 3:1, 4:1, 6:1), or nullptr for any
         other index (the model then keeps its current curve). */
@@ -56,7 +79,7 @@ struct RatioTable
 
     /** The hold capacitor's target voltage for side-chain level y: entry 0 below the second
         entry (negative levels and NaN included), linear interpolation inside the table, and the
-        bounded continuation above it. */
+        continuation above it, held from heldPosition on. */
     inline float lookup (float y) const noexcept
     {
         const float position = (y - minInput) * scale;
@@ -71,8 +94,8 @@ struct RatioTable
     }
 
     /** The continuation for a table position at or above the last entry: the last entry times
-        (last / previous) raised to the whole number of steps past it, in single precision, held
-        at or above the last entry and at or below continuationCeiling. */
+        (last / previous) raised to the whole number of steps past it, in single precision; from
+        heldPosition on (infinity included) the value at heldPosition. */
     float continueAbove (float position) const noexcept;
 };
 

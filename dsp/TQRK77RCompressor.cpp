@@ -197,6 +197,9 @@ void TQRK77RCompressor::computeCoefficients()
     limReleaseCoef = limiterCap.coefficientFor (limReleaseResistor);
     leakCoef = limiterAutoCap.coefficientFor (trackerLeakResistance);
     preChargeCoef = limiterPreCap.coefficientFor (preDetectorChargeResistance);
+
+    // How far the ratio curve's continuation is followed depends on the attack coefficient.
+    ratioTable.setAttackCoefficient (compAttackCoef);
 }
 
 void TQRK77RCompressor::prepareToPlay (double newSampleRate, int newNumChannels, int maxBlockSize)
@@ -279,6 +282,9 @@ void TQRK77RCompressor::update (OrvaneK77RData settings)
 
     compAutoRelease = settings.compRecoveryIndex == compressorAutoRecoveryIndex;
 
+    if (const auto* table = RatioTable::forRatioIndex (settings.ratioIndex))
+        ratioTable = *table;
+
     computeCoefficients();
 
     // The make-up gain acts only while the compressor is on.
@@ -287,9 +293,6 @@ void TQRK77RCompressor::update (OrvaneK77RData settings)
 
     thresholdGain = decibelFactor (20.0 - settings.thresholdDb);
     limitLevelGain = decibelFactor ((15.0 - settings.limitLevelDb) - 0.76);
-
-    if (const auto* table = RatioTable::forRatioIndex (settings.ratioIndex))
-        ratioTable = *table;
 
     mixRamp.setTarget (settings.mixAmount);
 

@@ -76,9 +76,9 @@ public:
 
     /** The fixed colour equaliser's stages: a state-variable high-pass at 9.5 Hz, bells at
         22.5 Hz (-0.06 dB), 40 Hz (+0.06 dB) and 230 Hz (-0.035 dB), and high shelves at 12 kHz
-        (-0.4 dB) and 20 kHz (-0.2 dB). At model rates too low to carry a shelf's corner (below
-        about 42 kHz for 20 kHz), the shelf is designed at the highest corner the rate allows,
-        just below its Nyquist frequency (TQR::IIRFilter::limitedCorner()). */
+        (-0.4 dB) and 20 kHz (-0.2 dB). At model rates too low to carry a shelf's corner (up to
+        40 kHz for 20 kHz, 24 kHz for 12 kHz), the shelf is designed at the highest corner the
+        rate allows, just below its Nyquist frequency (TQR::IIRFilter::limitedCorner()). */
     static constexpr TQR::FilterStageDesign colourStages[] = {
         { TQR::SVHighPass, 9.5, 0.796, 1.0 },
         { TQR::SVBell, 22.5, 5.0, 0.9931160484209338 },
@@ -89,7 +89,7 @@ public:
     };
 
     /** The limiter side chain's fixed stages: a high shelf at 5 kHz and a state-variable low
-        shelf at 20 Hz, both -0.5 dB. (Below about 10.5 kHz the shelf's corner is limited as
+        shelf at 20 Hz, both -0.5 dB. (Up to 10 kHz the shelf's corner is limited as
         the colour equaliser's are.) */
     static constexpr TQR::FilterStageDesign limiterSideChainStages[] = {
         { TQR::HighShelf, 5000.0, 0.1, 0.9440608762859234 },
@@ -148,7 +148,7 @@ public:
     std::vector<ChannelGainMeter> channelMeters; ///< one gain meter per main channel, built by prepareToPlay()
     TQR::FilterCascade colourEQ; ///< colour equaliser: channel c for main channel c, channel numChannels for the external side chain
     TQRDiodeBridgeLUT bridgeTable; ///< the gain element's gain against its control voltage
-    RatioTable ratioTable; ///< the compressor detector's ratio curve
+    RatioTable ratioTable; ///< the compressor detector's ratio curve, followed above its range as far as compAttackCoef allows (set with the coefficients)
 
     double restVoltage = defaultRestVoltage; ///< control voltage at rest; target of the plain recovery
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace CompressorReference
@@ -17,6 +18,68 @@ namespace CompressorReference
 inline double bridge (const TQRK77RCompressor& model, double voltage)
 {
     return (double) model.bridgeTable.lookup ((float) voltage);
+}
+
+// The continuation of a ratio curve at whole table position i, from its last entry up: the last
+// entry times (last / previous) raised to the power i - (size - 1), in single precision.
+inline float continuation (const RatioTable& curve, std::int32_t i)
+{
+    const float last = curve.table[curve.size - 1];
+    const float perStep = last / curve.table[curve.size - 2];
+    return last * std::pow (perStep, (float) (i - (curve.size - 1)));
+}
+
+// The ratio look-up exactly as the curve is defined, without any bound: p = (y - minInput) scale,
+// i = p truncated (a p too large for an int, or not a number, counting as below 1); entry 0 for
+// i below 1, the continuation from the last entry on, linear interpolation between.
+inline float ratioUnbounded (const RatioTable& curve, float y)
+{
+    const float p = (y - curve.minInput) * curve.scale;
+    const bool fitsAnInt = p > -2147483648.0f && p < 2147483648.0f; // not a number fails too
+    const std::int32_t i = fitsAnInt ? (std::int32_t) p : 0;
+
+    if (i < 1)
+        return curve.table[0];
+
+    if (i >= curve.size - 1)
+        return continuation (curve, i);
+
+    const float f = p - (float) i;
+    return (1.0f - f) * curve.table[i] + f * curve.table[i + 1];
+}
+
+// How many look-ups of the ratio curve landed above its range, on the part the model follows and
+// on the part it holds (for the tests to know which part of the curve a run has reached).
+struct ContinuationCounts
+{
+    long followed = 0;
+    long held = 0;
+};
+
+inline ContinuationCounts continuationCounts;
+
+// Whether the reference follows the continuation without any hold (as the curve is defined)
+// instead of holding it as the model does.
+inline bool followWithoutHold = false;
+
+// The model's only departure from the curve as defined: from heldPosition on (positions too
+// large for an int and infinity included, which the model does not take as silence) the
+// continuation holds the value it has at heldPosition. With followWithoutHold the reference
+// leaves that out and only counts the look-ups the model would hold.
+inline float ratio (const RatioTable& curve, float y)
+{
+    const float p = (y - curve.minInput) * curve.scale;
+
+    if (p >= (float) curve.heldPosition)
+    {
+        ++continuationCounts.held;
+        return followWithoutHold ? ratioUnbounded (curve, y) : continuation (curve, curve.heldPosition);
+    }
+
+    if (p >= (float) (curve.size - 1))
+        ++continuationCounts.followed;
+
+    return ratioUnbounded (curve, y);
 }
 
 // dest = (sum of the sources, added one after another) * scale, sample by sample.
@@ -139,7 +202,7 @@ inline void processSamples (TQRK77RCompressor& m, float** channels, int n, int e
                 if (m.compressorOn)
                 {
                     const float y = (float) ((a * p) * m.thresholdGain);
-                    const double t = (double) m.ratioTable.lookup (y);
+                    const double t = (double) ratio (m.ratioTable, y);
 
                     if (t > s1)
                         s1p = s1 + (t - s1) * m.compAttackCoef;

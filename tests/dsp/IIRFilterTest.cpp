@@ -180,10 +180,70 @@ TEST (IIRFilter, CornersAtOrAboveNyquistAreDesignedJustBelowIt)
     }
 }
 
-TEST (IIRFilter, ShelfAboveNyquistKeepsItsPlateauAtTheTopOfTheBand)
+// Every corner below the highest is designed where it was asked for, however close to the
+// Nyquist frequency, and the highest corner itself still has a stable section of its design: the equalisers' shelves (20 kHz from a rate of 40008 Hz, 12 kHz from
+// 24005 Hz, 5 kHz from 10002 Hz) come out as the shelf formula gives them, and every design
+// differs from the one at the highest corner and is stable.
+TEST (IIRFilter, CornersBelowTheHighestAreDesignedWhereAsked)
 {
-    // The colour equaliser's 12 kHz shelf (-0.4 dB, slope 0.5) at 22050 Hz: flat through the
-    // band, the plateau reached at the Nyquist frequency, nowhere a boost.
+    using TQR::IIRFilter;
+
+    const auto highShelf = [] (double f, double slope, double gain, double sr)
+    {
+        const auto A = (double) std::sqrt ((float) gain);
+        const auto W = 2.0 * pi * f / sr;
+        const auto cosW = std::cos (W);
+        const auto beta = std::sin (W) * std::sqrt ((1.0 / slope - 1.0) * (A * A + 1.0) + 2.0 * A);
+        const auto a0 = (A + 1.0) - (A - 1.0) * cosW + beta;
+        return IIRFilter::Coefficients { (float) (A * ((A + 1.0) + (A - 1.0) * cosW + beta) / a0),
+                                         (float) (-2.0 * A * ((A - 1.0) + (A + 1.0) * cosW) / a0),
+                                         (float) (A * ((A + 1.0) + (A - 1.0) * cosW - beta) / a0),
+                                         (float) (2.0 * ((A - 1.0) - (A + 1.0) * cosW) / a0),
+                                         (float) (((A + 1.0) - (A - 1.0) * cosW - beta) / a0) };
+    };
+
+    struct Shelf
+    {
+        double frequency, slope, gain;
+    };
+
+    for (const Shelf shelf : { Shelf { 20000.0, 1.2, 0.9772372209558107 }, Shelf { 12000.0, 0.5, 0.954992586021436 }, Shelf { 5000.0, 0.1, 0.9440608762859234 } })
+    {
+        for (double share : { 0.475, 0.48, 0.49, 0.499, 0.4998, 0.49989 })
+        {
+            const auto sr = shelf.frequency / share;
+            const auto section = IIRFilter::design (TQR::HighShelf, shelf.frequency, shelf.slope, shelf.gain, sr);
+            ASSERT_TRUE (IIRFilter::isStable (section)) << shelf.frequency << " Hz at " << sr;
+            expectSameSection (section, highShelf (shelf.frequency, shelf.slope, shelf.gain, sr), "shelf below the highest corner");
+        }
+    }
+
+    for (auto type : { TQR::HighPass2, TQR::LowPass2, TQR::PeakEQ, TQR::AllPass, TQR::BandPass, TQR::LowShelf, TQR::HighShelf })
+    {
+        for (double sr : { 8000.0, 10000.0, 24000.0, 40000.0, 48000.0 })
+        {
+            // The highest corner itself still gives the design's own stable section, not the
+            // pass-through of a design that cannot be made.
+            const auto atHighest = IIRFilter::design (type, IIRFilter::highestCornerRatio * sr, 0.5, 0.8, sr);
+            ASSERT_FALSE (atHighest.b0 == 1.0f && atHighest.b1 == 0.0f && atHighest.b2 == 0.0f && atHighest.a1 == 0.0f && atHighest.a2 == 0.0f)
+                << "type " << type << " at " << sr << ": no section at the highest corner";
+
+            for (double share : { 0.475, 0.49, 0.499, 0.4998 })
+            {
+                const auto section = IIRFilter::design (type, share * sr, 0.5, 0.8, sr);
+                ASSERT_TRUE (IIRFilter::isStable (section)) << "type " << type << " at " << share << " of " << sr;
+                EXPECT_FALSE (section.b0 == atHighest.b0 && section.b1 == atHighest.b1 && section.a1 == atHighest.a1 && section.a2 == atHighest.a2)
+                    << "type " << type << " at " << share << " of " << sr << " moved to the highest corner";
+            }
+        }
+    }
+}
+
+TEST (IIRFilter, ShelfAboveNyquistStaysBetweenUnityAndItsPlateau)
+{
+    // The colour equaliser's 12 kHz shelf (-0.4 dB, slope 0.5) at 22050 Hz: designed just below
+    // the Nyquist frequency, it is flat through the band and turns toward its plateau only at
+    // the very top, nowhere a boost nor a cut beyond the plateau.
     const auto gain = 0.954992586021436;
 
     for (double sr : { 11025.0, 16000.0, 22050.0, 24000.0 })
@@ -193,10 +253,13 @@ TEST (IIRFilter, ShelfAboveNyquistKeepsItsPlateauAtTheTopOfTheBand)
 
         EXPECT_NEAR (toDecibels (at (0.0)), 0.0, 0.001) << sr;
         EXPECT_NEAR (toDecibels (at (1000.0)), 0.0, 0.01) << sr;
-        EXPECT_NEAR (toDecibels (at (0.5 * sr)), toDecibels (gain), 0.01) << sr;
+        EXPECT_NEAR (toDecibels (at (0.45 * sr)), 0.0, 0.01) << sr;
 
         for (double f = 0.0; f <= 0.5 * sr; f += 50.0)
+        {
             ASSERT_LE (at (f), 1.0 + 1.0e-6) << sr << " Hz at " << f << " Hz";
+            ASSERT_GE (at (f), gain - 1.0e-6) << sr << " Hz at " << f << " Hz";
+        }
     }
 }
 

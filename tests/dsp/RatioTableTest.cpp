@@ -36,6 +36,18 @@ namespace
 
     const RatioTable& descriptor (int ratioIndex) { return *RatioTable::forRatioIndex (ratioIndex); }
 
+    /** Compressor attack coefficients from the largest the model has (Fast at 8 kHz) through
+        Fast at 48 kHz to the smallest (Slow at 3.072 MHz). */
+    constexpr double attackCoefficients[] = { 0.0206101, 0.00349504, 1.05687e-05 };
+
+    /** The curve of ratio index r as the compressor uses it at attack coefficient c. */
+    RatioTable followedAt (int ratioIndex, double attackCoefficient)
+    {
+        auto curve = descriptor (ratioIndex);
+        curve.setAttackCoefficient (attackCoefficient);
+        return curve;
+    }
+
     bool rises (int ratioIndex) { return ratioIndex != 0; }
 
     /** The lowest side-chain level whose table position reaches `entry`: the level at which the
@@ -205,66 +217,114 @@ TEST (RatioTable, LastEntryAtItsOwnInput)
     }
 }
 
-TEST (RatioTable, AboveTheRangeRisingCurvesContinueGeometrically)
+// Above the last entry every curve continues by the ratio of its last two entries per whole step,
+// in single precision, up to where it holds: the rising curves grow, the 1.5:1 curve falls.
+TEST (RatioTable, AboveTheRangeCurvesContinueGeometricallyUpToWhereTheyHold)
 {
-    for (int r = 1; r < RatioTable::numRatios; ++r)
-    {
-        const auto& curve = descriptor (r);
-        const float last = curve.table[lastEntry];
-        const float perStep = last / curve.table[lastEntry - 1];
-
-        EXPECT_EQ (curve.lookup (inputOfEntry (curve, lastEntry + 1)), last * perStep) << curves[r].name;
-
-        for (int stepsPast : { 2, 10, 1000, 20000 })
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+        for (double c : attackCoefficients)
         {
-            const double expected = (double) last * std::pow ((double) perStep, stepsPast);
-            const float actual = curve.lookup (inputOfEntry (curve, lastEntry + stepsPast));
-            EXPECT_NEAR (actual, expected, 1.0e-5 * expected) << curves[r].name << ", " << stepsPast << " steps past";
+            const auto curve = followedAt (r, c);
+            const float last = curve.table[lastEntry];
+            const float perStep = last / curve.table[lastEntry - 1];
+            const int stepsFollowed = curve.heldPosition - lastEntry;
+            ASSERT_GT (stepsFollowed, 60000) << curves[r].name;
+
+            EXPECT_EQ (curve.lookup (inputOfEntry (curve, lastEntry + 1)), last * perStep) << curves[r].name;
+
+            float previous = last;
+
+            for (int stepsPast : { 2, 10, 1000, 20000, 60000, stepsFollowed - 1, stepsFollowed })
+            {
+                const float actual = curve.lookup (inputOfEntry (curve, lastEntry + stepsPast));
+                EXPECT_EQ (actual, last * std::pow (perStep, (float) stepsPast)) << curves[r].name << ", " << stepsPast << " steps past";
+
+                const double expected = (double) last * std::pow ((double) perStep, stepsPast);
+                EXPECT_NEAR (actual, expected, 1.0e-5 * expected) << curves[r].name << ", " << stepsPast << " steps past";
+
+                if (rises (r))
+                    EXPECT_GT (actual, previous) << curves[r].name << ", " << stepsPast << " steps past";
+                else
+                    EXPECT_LT (actual, previous) << curves[r].name << ", " << stepsPast << " steps past";
+
+                previous = actual;
+            }
         }
-    }
 }
 
-TEST (RatioTable, AboveTheRangeTheFallingCurveHoldsItsLastEntry)
+// From the held position on (also beyond the side-chain levels whose table position no longer
+// fits an int, and at infinity) a curve keeps the value it has there: a louder side chain never
+// releases a rising curve.
+TEST (RatioTable, FromWhereACurveHoldsItKeepsItsValue)
 {
-    const auto& curve = descriptor (0);
-    const float last = curve.table[lastEntry];
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+        for (double c : attackCoefficients)
+        {
+            const auto curve = followedAt (r, c);
+            const float last = curve.table[lastEntry];
+            const float held = last * std::pow (last / curve.table[lastEntry - 1], (float) (curve.heldPosition - lastEntry));
+            const float atHold = inputOfEntry (curve, curve.heldPosition);
 
-    for (int stepsPast : { 1, 2, 100, 10000, 1000000 })
-        EXPECT_EQ (curve.lookup (inputOfEntry (curve, lastEntry + stepsPast)), last) << stepsPast << " steps past";
+            EXPECT_NE (curve.lookup (std::nextafter (atHold, 0.0f)), held) << curves[r].name << ", just below";
 
-    for (float y : { 10.0f, 1.0e10f, 1.0e30f, std::numeric_limits<float>::max(), infinity })
-        EXPECT_EQ (curve.lookup (y), last) << y;
+            for (float y : { atHold, inputOfEntry (curve, curve.heldPosition + 1), 2.0f * atHold, 100.0f, 1.0e10f, 1.0e30f, std::numeric_limits<float>::max(), infinity })
+                EXPECT_EQ (curve.lookup (y), held) << curves[r].name << " at " << y;
+        }
 }
 
-TEST (RatioTable, FarAboveTheRangeRisingCurvesStopAtTheCeiling)
-{
-    // Also beyond the side-chain levels whose table position no longer fits an int.
-    for (int r = 1; r < RatioTable::numRatios; ++r)
-        for (float y : { 100.0f, 1.0e4f, 1.0e10f, 1.0e30f, std::numeric_limits<float>::max(), infinity })
-            EXPECT_EQ (descriptor (r).lookup (y), 10.0f) << curves[r].name << " at " << y;
-}
-
-TEST (RatioTable, LouderSideChainNeverGivesALowerTargetAboveTheRange)
+// The compiled-in curves follow nothing above their range until they are set for an attack
+// coefficient; the smaller the coefficient (the slower the hold capacitor charges), the further
+// every curve is followed. A coefficient of 1 (the capacitor reaching its target in one sample)
+// leaves the rising curves on their last entry.
+TEST (RatioTable, TheSlowerTheAttackTheFurtherACurveIsFollowed)
 {
     for (int r = 0; r < RatioTable::numRatios; ++r)
     {
-        const auto& curve = descriptor (r);
-        const float start = inputOfEntry (curve, lastEntry);
-        const int points = 20000;
-        float previous = curve.table[lastEntry];
-        bool reachedCeiling = false;
+        EXPECT_EQ (descriptor (r).heldPosition, lastEntry) << curves[r].name;
 
-        for (int i = 0; i <= points + 1; ++i)
+        std::int32_t previous = followedAt (r, 1.0).heldPosition;
+
+        if (rises (r))
+            EXPECT_EQ (previous, lastEntry) << curves[r].name;
+
+        for (double c : { 0.1, 0.0206101, 0.00349504, 1.05687e-05, 1.0e-9 })
         {
-            const float y = i <= points ? (float) ((double) start * std::pow (1.0e30 / start, (double) i / points)) : infinity;
-            const float target = curve.lookup (y);
-
-            ASSERT_GE (target, previous) << curves[r].name << " at " << y;
-            ASSERT_LE (target, RatioTable::continuationCeiling) << curves[r].name << " at " << y;
-            previous = target;
-            reachedCeiling = reachedCeiling || target == RatioTable::continuationCeiling;
+            const auto held = followedAt (r, c).heldPosition;
+            EXPECT_GT (held, previous) << curves[r].name << " at coefficient " << c;
+            previous = held;
         }
 
-        EXPECT_EQ (reachedCeiling, rises (r)) << curves[r].name;
+        for (double c : { 1.0e-10, 0.0, -1.0, (double) notANumber })
+            EXPECT_EQ (followedAt (r, c).heldPosition, previous) << curves[r].name << " at coefficient " << c;
     }
+}
+
+// Above the range, at any attack coefficient (also those the curves do not take as they are), a
+// louder side chain gives a target at least as high on the rising curves and at most as high on
+// the falling one, always a finite positive voltage (the falling curve comes down below the rest
+// voltage when followed as far as the rising ones are at ordinary rates).
+TEST (RatioTable, AboveTheRangeALouderSideChainMovesTheTargetOneWayOnly)
+{
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+        for (double c : { 0.0206101, 1.05687e-05, 0.0, -1.0, (double) notANumber, 1.0 })
+        {
+            const auto curve = followedAt (r, c);
+            const float start = inputOfEntry (curve, lastEntry);
+            const int points = 20000;
+            float previous = curve.table[lastEntry];
+
+            for (int i = 0; i <= points + 1; ++i)
+            {
+                const float y = i <= points ? (float) ((double) start * std::pow (1.0e30 / start, (double) i / points)) : infinity;
+                const float target = curve.lookup (y);
+
+                if (rises (r))
+                    ASSERT_GE (target, previous) << curves[r].name << " at " << y;
+                else
+                    ASSERT_LE (target, previous) << curves[r].name << " at " << y;
+
+                ASSERT_TRUE (std::isfinite (target) && target > (rises (r) ? 0.1f : 0.0f)) << curves[r].name << " at " << y << ", coefficient " << c;
+                previous = target;
+            }
+        }
 }

@@ -104,7 +104,9 @@ OrvaneK77RData limiterOnly (int mode, double limitLevelDb, int recoveryIndex)
 // Steady tones from -40 to 0 dBFS through each ratio at four thresholds. The gain reduction,
 // read from the output level against the path's gain at rest, grows with the level, is larger
 // for a steeper ratio and for a lower threshold (clearly so once there is any), and is nil far
-// below the threshold.
+// below the threshold. The 1.5:1 curve alone falls above its range: at the two lowest
+// thresholds the loudest tones drive its side chain up there and are compressed less than
+// quieter ones.
 TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThresholds)
 {
     const double levels[] = { -40.0, -30.0, -20.0, -12.0, -6.0, 0.0 };
@@ -142,8 +144,9 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
             {
                 const auto here = reduction[r][t][l];
                 const auto where = testing::Message() << "ratio " << r << ", threshold " << thresholds[t] << " dBu, " << levels[l] << " dBFS: " << here << " dB";
+                const bool aboveTheFallingCurve = r == 0 && t < 2;
 
-                if (l > 0)
+                if (l > 0 && ! aboveTheFallingCurve)
                 {
                     EXPECT_GE (here, reduction[r][t][l - 1] - tolerance) << where << ", louder";
                 }
@@ -159,7 +162,7 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
                     }
                 }
 
-                if (t > 0)
+                if (t > 0 && ! (r == 0 && t - 1 < 2))
                 {
                     const auto higher = reduction[r][t][l];
                     const auto lower = reduction[r][t - 1][l];
@@ -173,6 +176,9 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
             }
 
             EXPECT_GT (reduction[r][t][numLevels - 1], 2.5) << "ratio " << r << ", threshold " << thresholds[t] << ": full scale compresses";
+
+            if (r == 0 && t < 2)
+                EXPECT_LT (reduction[r][t][numLevels - 1], reduction[r][t][numLevels - 2] - 0.1) << "1.5:1, threshold " << thresholds[t] << ": full scale falls back";
         }
 
         EXPECT_LT (std::abs (reduction[r][numThresholds - 1][0]), 0.1) << "ratio " << r << ": far below the threshold";
@@ -180,7 +186,9 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
 }
 
 // A tone starting from rest: the compressor's hold capacitor charges in about its attack
-// time constant (1400 ohm: 30.8 ms, 270 ohm: 5.94 ms), and Slow takes as much longer than Fast
+// time constant (1400 ohm: 30.8 ms, 270 ohm: 5.94 ms; at -12 dBFS, where its target stays near
+// the voltage it settles at: full scale drives the curve far above its range, toward a target
+// many times that voltage, which it covers 63 % of much sooner), and Slow takes as much longer than Fast
 // to reach the final gain reduction as its resistance is larger. The same holds for the
 // limiter (447 ohm against 47 ohm: 9.8 ms against 1.03 ms, cut short by the pre-detector's
 // rail), measured oversampled, where its fraction of a millisecond spans many samples.
@@ -227,7 +235,11 @@ TEST (CompressorBehaviour, AttackTimesFollowTheAttackResistances)
                 }
                 else
                 {
-                    EXPECT_NEAR (timeToShare (t.compressorVoltage, 0, 0.632, 1.0 / c.modelRate), timeConstant, 0.2 * timeConstant) << where;
+                    if (dbfs < -6.0)
+                        EXPECT_NEAR (timeToShare (t.compressorVoltage, 0, 0.632, 1.0 / c.modelRate), timeConstant, 0.2 * timeConstant) << where;
+                    else
+                        EXPECT_LT (timeToShare (t.compressorVoltage, 0, 0.632, 1.0 / c.modelRate), 0.5 * timeConstant) << where;
+
                     timeToReduce[fast] = timeToShare (t.reduction, 0, 0.632, 1.0 / c.modelRate);
                 }
 

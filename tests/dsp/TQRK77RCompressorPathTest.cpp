@@ -415,7 +415,7 @@ TEST (CompressorPath, ProcessingAllocatesNothingOncePrepared)
 // Samples that are not numbers, infinite or absurdly large (a broken host or plug-in before
 // this one) pass through as they are, but never crash the model or leave its capacitors,
 // trackers or gain anything but finite: the side-chain curves saturate (the ratio curve at its
-// ceiling, the pre-detector at its rail) and take not-a-number as silence or as the rail.
+// held value, the pre-detector at its rail) and take not-a-number as silence or as the rail.
 TEST (CompressorPath, NonFiniteOrHugeInputLeavesTheCircuitFinite)
 {
     const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -3.0e38f };

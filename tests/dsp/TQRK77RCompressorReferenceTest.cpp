@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace CompressorTestSupport;
@@ -27,6 +28,8 @@ struct ReferenceCase
     double peak; // of the drum pattern, in model units
     std::vector<int> blockSizes; // used in turn
     int reservedBlockSize; // handed to prepareToPlay (0: the default)
+    bool toneBurst = false; // a 1 kHz tone of the peak from a tenth of a second on, instead of the drums
+    bool followedNeverHeld = false; // the compressor's side chain reaches its curve's continuation, never the held part: compared with the curve followed without any hold
 };
 
 bool sameBits (double a, double b)
@@ -46,6 +49,26 @@ bool sameOrFlushed (double optimised, double reference)
 {
     return sameBits (optimised, reference)
            || (optimised == 0.0 && std::abs (reference) < TQRK77RCompressor::stateFloor);
+}
+
+// Silence for a tenth of a second, then a 1 kHz tone of the given peak on every channel.
+Channels toneBurst (double rate, int numChannels, double seconds, double peak)
+{
+    const auto length = (size_t) (seconds * rate);
+    const auto start = (size_t) (0.1 * rate);
+    Channels rows ((size_t) numChannels, std::vector<float> (length, 0.0f));
+
+    for (auto& row : rows)
+        for (size_t n = start; n < length; ++n)
+            row[n] = (float) (peak * std::sin (twoPi * 1000.0 * (double) (n - start) / rate));
+
+    return rows;
+}
+
+const char* ratioNames (int ratioIndex)
+{
+    const char* const names[] = { "1.5:1", "2:1", "3:1", "4:1", "6:1" };
+    return names[ratioIndex];
 }
 
 void PrintTo (const ReferenceCase& param, std::ostream* os)
@@ -104,13 +127,31 @@ OrvaneK77RData parallel()
     return s;
 }
 
+// The factory settings with the ratio of the index (3:1 at -4 dBu, Fast, automatic recovery).
+OrvaneK77RData defaultsAtRatio (int ratioIndex)
+{
+    OrvaneK77RData s;
+    s.ratioIndex = ratioIndex;
+    return s;
+}
+
+// The factory settings with the limiter on Slow, automatic recovery, at +4 dBu.
+OrvaneK77RData slowAutoLimiter()
+{
+    OrvaneK77RData s;
+    s.limitMode = 1;
+    s.limitRecoveryIndex = 3;
+    s.limitLevelDb = 4.0;
+    return s;
+}
+
 std::vector<ReferenceCase> referenceCases()
 {
     const auto crush = drumsCrush();
     const OrvaneK77RData defaults;
     const auto off = detectorsOff();
 
-    return {
+    std::vector<ReferenceCase> cases {
         { "DrumsCrushStereo", 48000.0, 2, 0, crush, parallel(), 14.5, { 512 }, 0 },
         { "DrumsCrushOddBlocks", 44100.0, 2, 0, crush, gentle(), 14.5, { 1, 7, 64, 333, 2 }, 0 },
         { "DefaultsMono", 48000.0, 1, 0, defaults, limiterOnly(), 8.0, { 256, 100 }, 0 },
@@ -125,6 +166,31 @@ std::vector<ReferenceCase> referenceCases()
         { "ThreeChannels", 48000.0, 3, 0, crush, hardest(), 12.0, { 512, 5 }, 0 },
         { "BlocksLongerThanReserved", 48000.0, 2, 0, crush, parallel(), 14.5, { 100, 3000, 700 }, 128 },
     };
+
+    // Full scale at the factory threshold drives each ratio curve above its range, where it
+    // follows its continuation; at the common host rates and 48 kHz oversampled twice, the model
+    // follows it as far as these go, exactly as the curve is defined.
+    for (double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        const auto at = rate == 48000.0 ? std::string() : "At" + std::to_string ((int) rate) + "Hz";
+        const std::vector<ReferenceCase> fullScale {
+            { "FullScaleStepAt1_5To1", rate, 2, 0, defaultsAtRatio (0), defaultsAtRatio (0), calibration, { 300 }, 0, true, true },
+            { "FullScaleStepAt2To1", rate, 2, 0, defaultsAtRatio (1), defaultsAtRatio (1), calibration, { 300 }, 0, true, true },
+            { "FullScaleStepAt3To1", rate, 2, 0, defaultsAtRatio (2), defaultsAtRatio (2), calibration, { 300 }, 0, true, true },
+            { "FullScaleStepAt4To1", rate, 2, 0, defaultsAtRatio (3), defaultsAtRatio (3), calibration, { 300 }, 0, true, true },
+            { "FullScaleStepAt6To1", rate, 2, 0, defaultsAtRatio (4), defaultsAtRatio (4), calibration, { 300 }, 0, true, true },
+            { "FullScaleStepSlowAutoLimiter", rate, 2, 0, slowAutoLimiter(), slowAutoLimiter(), calibration, { 300 }, 0, true, true },
+            { "DrumsAtFullScale", rate, 2, 0, defaults, defaults, calibration, { 300 }, 0, false, true },
+        };
+
+        for (auto c : fullScale)
+        {
+            c.name += at;
+            cases.push_back (c);
+        }
+    }
+
+    return cases;
 }
 
 class CompressorMatchesReference : public testing::TestWithParam<ReferenceCase>
@@ -135,10 +201,13 @@ void checkAgainstReference (const ReferenceCase& param)
 {
     const double seconds = 2.0;
 
+    CompressorReference::continuationCounts = {};
+    CompressorReference::followWithoutHold = param.followedNeverHeld;
     auto optimised = makeModel (param.rate, param.numChannels, param.settings, param.reservedBlockSize);
     auto reference = makeModel (param.rate, param.numChannels, param.settings, param.reservedBlockSize);
 
-    auto input = drumPattern (param.rate, param.numChannels + param.numExternal, seconds, param.peak);
+    auto input = param.toneBurst ? toneBurst (param.rate, param.numChannels + param.numExternal, seconds, param.peak)
+                                 : drumPattern (param.rate, param.numChannels + param.numExternal, seconds, param.peak);
     auto optimisedRows = input;
     auto referenceRows = input;
     const auto length = input[0].size();
@@ -185,6 +254,16 @@ void checkAgainstReference (const ReferenceCase& param)
     // The external side chain is only read.
     for (size_t c = (size_t) param.numChannels; c < input.size(); ++c)
         EXPECT_EQ (optimisedRows[c], input[c]) << "external channel " << c;
+
+    CompressorReference::followWithoutHold = false;
+
+    // Full scale drives the compressor's side chain onto the continuation of its curve, and not
+    // as far as where the model holds it.
+    if (param.followedNeverHeld)
+    {
+        EXPECT_GT (CompressorReference::continuationCounts.followed, 0) << "the curve's continuation was never reached";
+        EXPECT_EQ (CompressorReference::continuationCounts.held, 0) << "the side chain reached where the model holds the curve";
+    }
 }
 } // namespace
 
@@ -206,3 +285,77 @@ INSTANTIATE_TEST_SUITE_P (VariedSettings,
                           testing::ValuesIn (referenceCases()),
                           [] (const testing::TestParamInfo<ReferenceCase>& info)
                           { return info.param.name; });
+
+// The compressor's side chain swept from the top of its curve's range to a hundred times it and to
+// infinity (a constant external side chain, the level counted at the rest gain), at each ratio and
+// the lowest threshold, from a fresh preparation: the model agrees with the reference bit for bit
+// all the way, and on the rising curves a louder side chain never lets the compressor go: the
+// output (a quiet tone through the gain element) is never louder than at the quietest level of
+// the sweep, at any sample, and from the first millisecond on never louder than at the level
+// below. (Within the first millisecond after the preparation, from its gain of 1, the six passes
+// of the gain solve have not settled where the side chain is far above the curve's range, and a
+// louder side chain can leave single samples up to some 7 % louder than the level below.)
+TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
+{
+    const double rate = 48000.0;
+    const auto length = (size_t) (0.03 * rate);
+    const int blockSize = 300;
+    const int numLevels = 40;
+
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        auto settings = OrvaneK77RData {};
+        settings.ratioIndex = r;
+        settings.thresholdDb = -20.0;
+        settings.compRecoveryIndex = 0;
+
+        std::vector<float> previousOutput;
+        std::vector<float> quietestOutput;
+        CompressorReference::continuationCounts = {};
+        const auto settled = (size_t) (0.001 * rate);
+
+        for (int l = 0; l <= numLevels; ++l)
+        {
+            auto optimised = makeModel (rate, 1, settings);
+            auto reference = makeModel (rate, 1, settings);
+            const double top = (double) optimised->ratioTable.maxInput / (optimised->restGain * optimised->thresholdGain * optimised->calibrationGain);
+            const float level = l < numLevels ? (float) (top * std::pow (100.0, (double) l / (numLevels - 1))) : std::numeric_limits<float>::infinity();
+
+            Channels optimisedRows { sine (rate, 1000.0, 0.1, length), std::vector<float> (length, level) };
+            auto referenceRows = optimisedRows;
+
+            for (size_t position = 0; position < length; position += blockSize)
+            {
+                const auto n = (int) std::min ((size_t) blockSize, length - position);
+                auto optimisedPointers = pointers (optimisedRows, position);
+                auto referencePointers = pointers (referenceRows, position);
+                optimised->processSamples (optimisedPointers.data(), n, 1);
+                CompressorReference::processSamples (*reference, referencePointers.data(), n, 1);
+
+                ASSERT_TRUE (sameBits (optimised->lastGain, reference->lastGain)) << ratioNames (r) << ", level " << level << ", after sample " << position + (size_t) n;
+                ASSERT_TRUE (sameBits (optimised->compressorCap.state, reference->compressorCap.state)) << ratioNames (r) << ", level " << level;
+                ASSERT_TRUE (sameOrFlushed (optimised->compressorAutoCap.state, reference->compressorAutoCap.state)) << ratioNames (r) << ", level " << level;
+
+                for (size_t i = position; i < position + (size_t) n; ++i)
+                    ASSERT_TRUE (sameBits (optimisedRows[0][i], referenceRows[0][i])) << ratioNames (r) << ", level " << level << ", sample " << i;
+            }
+
+            if (r > 0 && ! previousOutput.empty())
+                for (size_t i = 0; i < length; ++i)
+                {
+                    ASSERT_LE (std::abs (optimisedRows[0][i]), std::abs (quietestOutput[i])) << ratioNames (r) << ", level " << level << " compresses less than the quietest level at sample " << i;
+
+                    if (i >= settled)
+                        ASSERT_LE (std::abs (optimisedRows[0][i]), std::abs (previousOutput[i])) << ratioNames (r) << ", level " << level << " compresses less than the level below it at sample " << i;
+                }
+
+            if (quietestOutput.empty())
+                quietestOutput = optimisedRows[0];
+
+            previousOutput = optimisedRows[0];
+        }
+
+        EXPECT_GT (CompressorReference::continuationCounts.followed, 0) << ratioNames (r);
+        EXPECT_GT (CompressorReference::continuationCounts.held, 0) << ratioNames (r);
+    }
+}

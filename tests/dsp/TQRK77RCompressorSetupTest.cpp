@@ -269,6 +269,52 @@ TEST_F (CompressorSetup, RatioIndexOutsideTheCurvesKeepsTheLastCurve)
     }
 }
 
+// The ratio curve's continuation is followed as far as the compressor's attack coefficient allows,
+// whichever comes last: a new curve, a new attack or a new rate.
+TEST_F (CompressorSetup, RatioCurveIsFollowedAsFarAsTheAttackCoefficientAllows)
+{
+    const auto followedAt = [] (int ratioIndex, double attackCoefficient)
+    {
+        auto curve = *RatioTable::forRatioIndex (ratioIndex);
+        curve.setAttackCoefficient (attackCoefficient);
+        return curve.heldPosition;
+    };
+
+    const struct
+    {
+        double rate;
+        int mode;
+        int ratioIndex;
+    } cases[] = {
+        { 48000.0, 2, 3 },
+        { 48000.0, 1, 3 },
+        { 48000.0, 1, 0 },
+        { 8000.0, 1, 0 },
+        { 8000.0, 2, 4 },
+        { 768000.0, 2, 4 },
+        { 768000.0, 0, 1 },
+        { 768000.0, 1, 7 },
+    };
+
+    std::int32_t previous = 0;
+
+    for (const auto& c : cases)
+    {
+        if (c.rate != model->sampleRate)
+            model->prepareToPlay (c.rate, 2);
+
+        OrvaneK77RData settings;
+        settings.compressMode = c.mode;
+        settings.ratioIndex = c.ratioIndex;
+        model->update (settings);
+
+        const auto expected = followedAt (c.ratioIndex == 7 ? 1 : c.ratioIndex, model->compAttackCoef);
+        EXPECT_EQ (model->ratioTable.heldPosition, expected) << c.rate << " Hz, mode " << c.mode << ", ratio " << c.ratioIndex;
+        EXPECT_NE (model->ratioTable.heldPosition, previous) << c.rate << " Hz, mode " << c.mode << ", ratio " << c.ratioIndex;
+        previous = model->ratioTable.heldPosition;
+    }
+}
+
 TEST_F (CompressorSetup, PreparationResetsTheCircuitAndKeepsMetersOfTheSameChannelCount)
 {
     model->update (drumsCrush());
@@ -391,7 +437,7 @@ TEST (CompressorRamps, OversampledRatesRampDriveAndMixOverTheLongestRamp)
 // when misused, is kept stable the same way.
 TEST (CompressorSetupAtLowRates, EqualisersStayStableWhereTheirCornersPassTheNyquistFrequency)
 {
-    for (const double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 40000.0 })
+    for (const double rate : { 8000.0, 10000.0, 10004.0, 11025.0, 16000.0, 22050.0, 24000.0, 24004.0, 32000.0, 40000.0, 40004.0, 41000.0 })
     {
         auto model = makeModel (rate, 1, OrvaneK77RData {});
         model->updateHPF (0.6 * rate);
@@ -412,7 +458,10 @@ TEST (CompressorSetupAtLowRates, EqualisersStayStableWhereTheirCornersPassTheNyq
                 ASSERT_TRUE (std::isfinite (sample)) << rate;
 
         EXPECT_NEAR (decibels (rms (colour, tail, length) / rms (input, tail, length)), 0.0, 0.1) << rate << " Hz, colour";
-        EXPECT_NEAR (decibels (rms (limiterSide, tail, length) / rms (input, tail, length)), -0.1, 0.1) << rate << " Hz, limiter side chain";
+        // The 5 kHz shelf at or near the Nyquist frequency cuts 1 kHz by no more than its plateau.
+        const auto limiterSideGain = decibels (rms (limiterSide, tail, length) / rms (input, tail, length));
+        EXPECT_LE (limiterSideGain, 0.01) << rate << " Hz, limiter side chain";
+        EXPECT_GE (limiterSideGain, -0.51) << rate << " Hz, limiter side chain";
         EXPECT_LT (rms (highPassed, tail, length), 1.5) << rate << " Hz, high-pass";
     }
 }

@@ -10,6 +10,7 @@
 
 #include "RatioTable.h"
 #include "TQRDiodeBridgeLUT.h"
+#include "TQRK77RCompressor.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,26 +50,23 @@ namespace
         }
     }
 
-    // Side-chain level from which the continuation stays on its ceiling, or 0 if it never gets there.
-    float levelReachingCeiling (const RatioTable& curve)
+    // Side-chain level from which the continuation holds its value.
+    float levelWhereHeld (const RatioTable& curve)
     {
-        float low = curve.maxInput;
-        float high = 1.0e6f;
+        return curve.minInput + (float) curve.heldPosition * curve.step;
+    }
 
-        if (curve.lookup (high) < RatioTable::continuationCeiling)
-            return 0.0f;
-
-        for (int i = 0; i < 60; ++i)
-        {
-            const float middle = 0.5f * (low + high);
-
-            if (curve.lookup (middle) < RatioTable::continuationCeiling)
-                low = middle;
-            else
-                high = middle;
-        }
-
-        return high;
+    // The curve of ratio index r as the compressor model uses it at a model rate and attack
+    // (1 Slow, 2 Fast): how far its continuation is followed depends on the attack coefficient.
+    RatioTable curveAsUsed (int ratioIndex, double rate, int compressMode)
+    {
+        auto model = std::make_unique<TQRK77RCompressor>();
+        model->prepareToPlay (rate, 1);
+        OrvaneK77RData settings;
+        settings.ratioIndex = ratioIndex;
+        settings.compressMode = compressMode;
+        model->update (settings);
+        return model->ratioTable;
     }
 
     void printSummary (std::FILE* out, const TQRDiodeBridgeLUT& bridge)
@@ -89,21 +87,34 @@ namespace
                 if (curve.table[i] < curve.table[lowest])
                     lowest = i;
 
-            std::fprintf (out, "  %-5s  levels %.6g ... %.6g  targets %.6g ... %.6g, lowest %.6g at entry %d; above the range ",
+            std::fprintf (out, "  %-5s  levels %.6g ... %.6g  targets %.6g ... %.6g, lowest %.6g at entry %d; above the range %s\n",
                           ratioNames[r],
                           (double) curve.minInput,
                           (double) curve.maxInput,
                           (double) curve.table[0],
                           (double) curve.table[curve.size - 1],
                           (double) curve.table[lowest],
-                          lowest);
+                          lowest,
+                          curve.table[curve.size - 1] > curve.table[curve.size - 2] ? "rises" : "falls");
 
-            const float ceilingLevel = levelReachingCeiling (curve);
+            const struct
+            {
+                const char* name;
+                double rate;
+                int compressMode;
+            } attacks[] = { { "Fast at 8 kHz", 8000.0, 2 }, { "Fast at 48 kHz", 48000.0, 2 }, { "Slow at 768 kHz", 768000.0, 1 } };
 
-            if (ceilingLevel > 0.0f)
-                std::fprintf (out, "rises to %.1f V at level %.4g\n", (double) RatioTable::continuationCeiling, (double) ceilingLevel);
-            else
-                std::fprintf (out, "holds %.6g V\n", (double) curve.lookup (1.0e6f));
+            for (const auto& attack : attacks)
+            {
+                const auto used = curveAsUsed (r, attack.rate, attack.compressMode);
+                const float heldLevel = levelWhereHeld (used);
+                std::fprintf (out, "         %-16s followed %7d steps past its end, to level %.4g (%.3g times its end), and held at %.6g V\n",
+                              attack.name,
+                              (int) (used.heldPosition - (used.size - 1)),
+                              (double) heldLevel,
+                              (double) (heldLevel / used.maxInput),
+                              (double) used.lookup (HUGE_VALF));
+            }
         }
     }
 }
