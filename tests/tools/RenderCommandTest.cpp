@@ -163,7 +163,9 @@ protected:
     }
 
     static constexpr double rate = 48000.0;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvane-render-test", {});
+    // Inside the program's own temporary home folder (TemporaryHomeMain.cpp): test programs running
+    // side by side never pick the same folder, as they could under the shared temporary folder.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("orvane-render-test", {});
 };
 
 /** The case: a loud stereo tone through "Vocals Smooth" with 10 dB of make-up gain. */
