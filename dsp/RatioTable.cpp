@@ -1,6 +1,5 @@
 #include "RatioTable.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace
@@ -61,20 +60,10 @@ const RatioTable* RatioTable::forRatioIndex (int ratioIndex) noexcept
 
 void RatioTable::setAttackCoefficient (double attackCoefficient) noexcept
 {
-    if (collapseSlope > 0.0)
-    {
-        heldPosition = size - 1 + stepsFollowed (*this, attackCoefficient);
-        return;
-    }
-
-    // The falling curve: up to the highest side-chain level a rising curve is followed to.
-    double highestLevel = (double) maxInput;
-
-    for (const auto& rising : descriptors)
-        if (rising.collapseSlope > 0.0)
-            highestLevel = std::max (highestLevel, (double) rising.minInput + (double) (rising.size - 1 + stepsFollowed (rising, attackCoefficient)) * (double) rising.step);
-
-    heldPosition = (std::int32_t) std::floor ((highestLevel - (double) minInput) / (double) step);
+    // The falling 1.5:1 curve holds its last entry at every attack: followed down, its target
+    // sinks below the rest voltage from about five times the top of its range, where the hold
+    // capacitor would stop charging and the loudest input would not be compressed at all.
+    heldPosition = size - 1 + (collapseSlope > 0.0 ? stepsFollowed (*this, attackCoefficient) : 0);
 }
 
 float RatioTable::continueAbove (float position) const noexcept

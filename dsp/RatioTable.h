@@ -15,10 +15,11 @@
     of the chosen descriptor and calls lookup() in its per-sample loop.
 
     Below the second entry a curve holds its first entry (a low plateau just above the rest
-    voltage). Above its last entry it continues geometrically by the ratio of its last two entries
-    per step: the rising curves (2:1 ... 6:1) climb on, the 1.5:1 curve, whose last entry lies
-    below the one before it, falls. The continuation is followed up to heldPosition and its value
-    there is held from then on.
+    voltage). Above its last entry a rising curve (2:1 ... 6:1) continues geometrically by the
+    ratio of its last two entries per step, followed up to heldPosition and held from there. The
+    1.5:1 curve, whose last entry lies below the one before it, holds its last entry: its
+    continuation would fall, below the rest voltage from about five times the top of its range,
+    and compress the loudest input least.
 */
 struct RatioTable
 {
@@ -43,7 +44,8 @@ struct RatioTable
 
     /** The table position from which the continuation holds its value: size - 1 plus the whole
         steps it is followed past the last entry. The compiled-in descriptors follow nothing
-        (size - 1); setAttackCoefficient() sets it for the attack the curve is used with. */
+        (size - 1); setAttackCoefficient() sets it for the attack a rising curve is used with,
+        and leaves the 1.5:1 curve on its last entry. */
     std::int32_t heldPosition;
 
     /** A descriptor over `size` entries spanning minInput ... maxInput whose gain solve collapses
@@ -66,11 +68,10 @@ struct RatioTable
         fifths of the steps to that onset at c (as a line in ln c fitted below the onsets measured
         with the model's own solve at every rate and attack it runs at) and held from there, so
         that every side chain the solve handles at this rate and attack follows the curve exactly,
-        and a louder one never gives a lower target. The falling 1.5:1 curve is followed up to
-        the highest side-chain level a rising curve is followed to at c, and held beyond.
-        Side-chain levels too large for an int, and infinity, take the held value as well.
-        Coefficients below 1e-9 (0 and NaN included) count as 1e-9. Computes a logarithm per
-        rising curve: call it when the attack or the rate changes, not per sample. */
+        and a louder one never gives a lower target. The falling 1.5:1 curve holds its last entry
+        at every c. Side-chain levels too large for an int, and infinity, take the held value as
+        well. Coefficients below 1e-9 (0 and NaN included) count as 1e-9. Computes a logarithm
+        per rising curve: call it when the attack or the rate changes, not per sample. */
     void setAttackCoefficient (double attackCoefficient) noexcept;
 
     /** The descriptor of ratio index 0 ... 4 (1.5:1, 2:1, 3:1, 4:1, 6:1), or nullptr for any

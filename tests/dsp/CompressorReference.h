@@ -62,13 +62,35 @@ inline ContinuationCounts continuationCounts;
 // instead of holding it as the model does.
 inline bool followWithoutHold = false;
 
-// The model's only departure from the curve as defined: from heldPosition on (positions too
-// large for an int and infinity included, which the model does not take as silence) the
-// continuation holds the value it has at heldPosition. With followWithoutHold the reference
-// leaves that out and only counts the look-ups the model would hold.
+// Whether the reference holds a falling curve (1.5:1, whose last entry lies below the one before
+// it) at its last entry above its range, as the model does; without it, the falling curve follows
+// its continuation as defined, down below the rest voltage.
+inline bool holdFallingCurve = true;
+
+// The model's departures from the curve as defined. A falling curve holds its last entry from
+// there on (see holdFallingCurve). A rising curve holds, from heldPosition on (positions too
+// large for an int and infinity included, which the model does not take as silence), the value
+// its continuation has at heldPosition; with followWithoutHold the reference leaves that out and
+// only counts the look-ups the model would hold.
 inline float ratio (const RatioTable& curve, float y)
 {
     const float p = (y - curve.minInput) * curve.scale;
+    const float last = curve.table[curve.size - 1];
+
+    if (last < curve.table[curve.size - 2])
+    {
+        if (! (p >= (float) (curve.size - 1)))
+            return ratioUnbounded (curve, y);
+
+        if (! holdFallingCurve)
+        {
+            ++continuationCounts.followed;
+            return ratioUnbounded (curve, y);
+        }
+
+        ++continuationCounts.held;
+        return last;
+    }
 
     if (p >= (float) curve.heldPosition)
     {

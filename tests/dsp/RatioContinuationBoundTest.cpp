@@ -16,6 +16,7 @@
 // from lies below the onset, and the curves are followed for at least three quarters of it. The
 // onsets, found by bisection over the same grid at the model rates from 8 kHz to 3.072 MHz, are
 // in RatioTable.cpp; a grid ten times finer in level or in voltage moves them by at most 1.3 %.
+// The 1.5:1 curve holds its last entry above its range, and its solve never collapses.
 
 #include "CompressorTestSupport.h"
 
@@ -195,23 +196,18 @@ TEST_P (RatioContinuationBound, RisingCurvesAreFollowedToThreeQuartersOfTheOnset
     }
 }
 
-// The falling curve is followed over the same side-chain span as the others at the same attack
-// coefficient: as far up as the rising curve followed furthest, and no further than a step past
-// that.
-TEST_P (RatioContinuationBound, FallingCurveIsFollowedToTheHighestLevelTheRisingCurvesReach)
+// The falling 1.5:1 curve holds its last entry at every rate and attack, and with it no state of
+// the grid collapses either.
+TEST_P (RatioContinuationBound, FallingCurveHoldsItsLastEntryAndNeverCollapses)
 {
     const auto& param = GetParam();
-    const auto levelOfHold = [] (const RatioTable& curve)
-    { return (double) curve.minInput + (double) curve.heldPosition * (double) curve.step; };
+    Probe probe (0, param.rate, param.compressMode);
+    const auto& curve = probe.model->ratioTable;
+    std::string where;
 
-    double highest = 0.0;
-
-    for (int r = 1; r < RatioTable::numRatios; ++r)
-        highest = std::max (highest, levelOfHold (Probe (r, param.rate, param.compressMode).model->ratioTable));
-
-    const auto falling = Probe (0, param.rate, param.compressMode).model->ratioTable;
-    EXPECT_LE (levelOfHold (falling), highest);
-    EXPECT_GT (levelOfHold (falling) + (double) falling.step, highest);
+    EXPECT_EQ (curve.heldPosition, curve.size - 1);
+    EXPECT_EQ (curve.lookup (std::numeric_limits<float>::infinity()), curve.table[curve.size - 1]);
+    EXPECT_FALSE (probe.anyCollapse (0, where)) << "1.5:1 collapses: " << where;
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryRateAndAttack,

@@ -217,11 +217,11 @@ TEST (RatioTable, LastEntryAtItsOwnInput)
     }
 }
 
-// Above the last entry every curve continues by the ratio of its last two entries per whole step,
-// in single precision, up to where it holds: the rising curves grow, the 1.5:1 curve falls.
-TEST (RatioTable, AboveTheRangeCurvesContinueGeometricallyUpToWhereTheyHold)
+// Above the last entry every rising curve continues by the ratio of its last two entries per
+// whole step, in single precision, growing up to where it holds.
+TEST (RatioTable, AboveTheRangeRisingCurvesContinueGeometricallyUpToWhereTheyHold)
 {
-    for (int r = 0; r < RatioTable::numRatios; ++r)
+    for (int r = 1; r < RatioTable::numRatios; ++r)
         for (double c : attackCoefficients)
         {
             const auto curve = followedAt (r, c);
@@ -241,23 +241,18 @@ TEST (RatioTable, AboveTheRangeCurvesContinueGeometricallyUpToWhereTheyHold)
 
                 const double expected = (double) last * std::pow ((double) perStep, stepsPast);
                 EXPECT_NEAR (actual, expected, 1.0e-5 * expected) << curves[r].name << ", " << stepsPast << " steps past";
-
-                if (rises (r))
-                    EXPECT_GT (actual, previous) << curves[r].name << ", " << stepsPast << " steps past";
-                else
-                    EXPECT_LT (actual, previous) << curves[r].name << ", " << stepsPast << " steps past";
-
+                EXPECT_GT (actual, previous) << curves[r].name << ", " << stepsPast << " steps past";
                 previous = actual;
             }
         }
 }
 
 // From the held position on (also beyond the side-chain levels whose table position no longer
-// fits an int, and at infinity) a curve keeps the value it has there: a louder side chain never
-// releases a rising curve.
-TEST (RatioTable, FromWhereACurveHoldsItKeepsItsValue)
+// fits an int, and at infinity) a rising curve keeps the value it has there: a louder side chain
+// never releases it.
+TEST (RatioTable, FromWhereARisingCurveHoldsItKeepsItsValue)
 {
-    for (int r = 0; r < RatioTable::numRatios; ++r)
+    for (int r = 1; r < RatioTable::numRatios; ++r)
         for (double c : attackCoefficients)
         {
             const auto curve = followedAt (r, c);
@@ -274,18 +269,16 @@ TEST (RatioTable, FromWhereACurveHoldsItKeepsItsValue)
 
 // The compiled-in curves follow nothing above their range until they are set for an attack
 // coefficient; the smaller the coefficient (the slower the hold capacitor charges), the further
-// every curve is followed. A coefficient of 1 (the capacitor reaching its target in one sample)
-// leaves the rising curves on their last entry.
-TEST (RatioTable, TheSlowerTheAttackTheFurtherACurveIsFollowed)
+// every rising curve is followed. A coefficient of 1 (the capacitor reaching its target in one
+// sample) leaves them on their last entry.
+TEST (RatioTable, TheSlowerTheAttackTheFurtherARisingCurveIsFollowed)
 {
-    for (int r = 0; r < RatioTable::numRatios; ++r)
+    for (int r = 1; r < RatioTable::numRatios; ++r)
     {
         EXPECT_EQ (descriptor (r).heldPosition, lastEntry) << curves[r].name;
 
         std::int32_t previous = followedAt (r, 1.0).heldPosition;
-
-        if (rises (r))
-            EXPECT_EQ (previous, lastEntry) << curves[r].name;
+        EXPECT_EQ (previous, lastEntry) << curves[r].name;
 
         for (double c : { 0.1, 0.0206101, 0.00349504, 1.05687e-05, 1.0e-9 })
         {
@@ -299,11 +292,40 @@ TEST (RatioTable, TheSlowerTheAttackTheFurtherACurveIsFollowed)
     }
 }
 
+// The 1.5:1 curve, whose last entry lies below the one before it, holds that last entry above its
+// range at every attack coefficient (also those the curves do not take as they are), up to the
+// largest levels and infinity: followed down, it would come below the rest voltage from about
+// five times the top of its range, and the loudest input would not be compressed at all. Its
+// last step inside the table, from the entry before the last, comes down to the last entry and
+// never below it.
+TEST (RatioTable, The1_5To1CurveHoldsItsLastEntryAboveItsRange)
+{
+    const int r = 0;
+    ASSERT_FALSE (rises (r));
+    const float last = curves[r].table[lastEntry];
+
+    for (double c : { 1.0, 0.1, 0.0206101, 0.00349504, 1.05687e-05, 1.0e-9, 1.0e-10, 0.0, -1.0, (double) notANumber })
+    {
+        const auto curve = followedAt (r, c);
+        EXPECT_EQ (curve.heldPosition, lastEntry) << "coefficient " << c;
+
+        const float start = inputOfEntry (curve, lastEntry);
+
+        for (float y = inputOfEntry (curve, lastEntry - 1); y < start; y = std::nextafter (y, infinity))
+            ASSERT_GE (curve.lookup (y), last) << "coefficient " << c << " at " << y;
+
+        for (float y : { start, inputOfEntry (curve, lastEntry + 1), inputOfEntry (curve, lastEntry + 142000), 5.0f * curve.maxInput, 100.0f, 1.0e10f, 1.0e30f, std::numeric_limits<float>::max(), infinity })
+            EXPECT_EQ (curve.lookup (y), last) << "coefficient " << c << " at " << y;
+    }
+
+    EXPECT_EQ (descriptor (r).heldPosition, lastEntry);
+    EXPECT_EQ (descriptor (r).lookup (infinity), last);
+}
+
 // Above the range, at any attack coefficient (also those the curves do not take as they are), a
-// louder side chain gives a target at least as high on the rising curves and at most as high on
-// the falling one, always a finite positive voltage (the falling curve comes down below the rest
-// voltage when followed as far as the rising ones are at ordinary rates).
-TEST (RatioTable, AboveTheRangeALouderSideChainMovesTheTargetOneWayOnly)
+// louder side chain never gives a lower target (the 1.5:1 curve the same one), always a finite
+// voltage above the rest voltage.
+TEST (RatioTable, AboveTheRangeALouderSideChainNeverGivesALowerTarget)
 {
     for (int r = 0; r < RatioTable::numRatios; ++r)
         for (double c : { 0.0206101, 1.05687e-05, 0.0, -1.0, (double) notANumber, 1.0 })
@@ -321,9 +343,9 @@ TEST (RatioTable, AboveTheRangeALouderSideChainMovesTheTargetOneWayOnly)
                 if (rises (r))
                     ASSERT_GE (target, previous) << curves[r].name << " at " << y;
                 else
-                    ASSERT_LE (target, previous) << curves[r].name << " at " << y;
+                    ASSERT_EQ (target, previous) << curves[r].name << " at " << y;
 
-                ASSERT_TRUE (std::isfinite (target) && target > (rises (r) ? 0.1f : 0.0f)) << curves[r].name << " at " << y << ", coefficient " << c;
+                ASSERT_TRUE (std::isfinite (target) && target > 0.1f) << curves[r].name << " at " << y << ", coefficient " << c;
                 previous = target;
             }
         }

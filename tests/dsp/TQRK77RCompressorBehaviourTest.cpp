@@ -1,12 +1,18 @@
 // What a user hears from the circuit model, measured on rendered signals: the static curves of
 // the five ratios, attack and recovery times that follow the chosen resistances (time
-// constants R x 22 uF), the automatic recovery, and the limiter holding peaks back.
+// constants R x 22 uF), the automatic recovery, the limiter holding peaks back, and a louder
+// steady input never compressed less, however far above a ratio curve's range it goes.
 
 #include "CompressorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 using namespace CompressorTestSupport;
 
@@ -104,9 +110,7 @@ OrvaneK77RData limiterOnly (int mode, double limitLevelDb, int recoveryIndex)
 // Steady tones from -40 to 0 dBFS through each ratio at four thresholds. The gain reduction,
 // read from the output level against the path's gain at rest, grows with the level, is larger
 // for a steeper ratio and for a lower threshold (clearly so once there is any), and is nil far
-// below the threshold. The 1.5:1 curve alone falls above its range: at the two lowest
-// thresholds the loudest tones drive its side chain up there and are compressed less than
-// quieter ones.
+// below the threshold.
 TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThresholds)
 {
     const double levels[] = { -40.0, -30.0, -20.0, -12.0, -6.0, 0.0 };
@@ -144,9 +148,7 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
             {
                 const auto here = reduction[r][t][l];
                 const auto where = testing::Message() << "ratio " << r << ", threshold " << thresholds[t] << " dBu, " << levels[l] << " dBFS: " << here << " dB";
-                const bool aboveTheFallingCurve = r == 0 && t < 2;
-
-                if (l > 0 && ! aboveTheFallingCurve)
+                if (l > 0)
                 {
                     EXPECT_GE (here, reduction[r][t][l - 1] - tolerance) << where << ", louder";
                 }
@@ -162,7 +164,7 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
                     }
                 }
 
-                if (t > 0 && ! (r == 0 && t - 1 < 2))
+                if (t > 0)
                 {
                     const auto higher = reduction[r][t][l];
                     const auto lower = reduction[r][t - 1][l];
@@ -176,9 +178,6 @@ TEST (CompressorBehaviour, StaticCurvesCompressMoreForSteeperRatiosAndLowerThres
             }
 
             EXPECT_GT (reduction[r][t][numLevels - 1], 2.5) << "ratio " << r << ", threshold " << thresholds[t] << ": full scale compresses";
-
-            if (r == 0 && t < 2)
-                EXPECT_LT (reduction[r][t][numLevels - 1], reduction[r][t][numLevels - 2] - 0.1) << "1.5:1, threshold " << thresholds[t] << ": full scale falls back";
         }
 
         EXPECT_LT (std::abs (reduction[r][numThresholds - 1][0]), 0.1) << "ratio " << r << ": far below the threshold";
@@ -401,3 +400,121 @@ TEST (CompressorBehaviour, LimiterHoldsPeaksAboveTheLimitLevelBackWithinAMillise
         for (int loud = 0; loud < 2; ++loud)
             EXPECT_NEAR (decibels (peaks[1][fast][loud] / peaks[0][fast][loud]), 4.0, 1.2) << "limit level 4 dB higher";
 }
+
+namespace
+{
+// A model rate (host rate times oversampling factor) and compressor attack (1 Slow, 2 Fast).
+struct LoudInputCase
+{
+    double rate;
+    int compressMode;
+};
+
+void PrintTo (const LoudInputCase& param, std::ostream* os)
+{
+    *os << (param.compressMode == 2 ? "Fast" : "Slow") << " at " << param.rate << " Hz";
+}
+
+// Both attacks at model rates from the lowest host rate to the highest oversampled one (192 kHz
+// times 16). The sanitizer build runs the two lowest-cost ones of the common rates.
+std::vector<LoudInputCase> loudInputCases()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const double rates[] = { 8000.0, 48000.0 };
+#else
+    const double rates[] = { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0, 3072000.0 };
+#endif
+    std::vector<LoudInputCase> cases;
+
+    for (int mode : { 2, 1 })
+        for (double rate : rates)
+            cases.push_back ({ rate, mode });
+
+    return cases;
+}
+
+// A 100 Hz square of peak 1 (its first half positive).
+std::vector<float> unitSquare (double modelRate, size_t length)
+{
+    std::vector<float> x (length);
+
+    for (size_t n = 0; n < length; ++n)
+        x[n] = std::fmod (100.0 * (double) n / modelRate, 1.0) < 0.5 ? 1.0f : -1.0f;
+
+    return x;
+}
+} // namespace
+
+class CompressorOnLoudInput : public testing::TestWithParam<LoudInputCase>
+{
+};
+
+// A steady 100 Hz square grows by 6 dB steps from -42 to +24 dBFS, at every ratio, at the lowest
+// and the factory threshold (-20 and -4 dBu) with the shortest recovery (100 ms), and at the
+// factory threshold with the automatic recovery of the factory settings. The gain reduction,
+// read from the output level over the last two periods against the path with the detectors
+// off, never falls as the square grows: however far above its range the loudest square drives
+// a ratio curve, the compressor holds on. The runs last a quarter second up to 192 kHz, in which
+// the shortest recovery has settled (the automatic one goes on charging its tracker for
+// seconds); at the higher oversampled rates they are cut to 30 ms to keep the test short, still
+// long enough for a curve that lets go on loud input to show. The 0.01 dB allowed covers the
+// colour equaliser's rounding, which differs from level to level by up to 0.0015 dB.
+TEST_P (CompressorOnLoudInput, GainReductionNeverFallsAsASteadyInputGrows)
+{
+    const auto& param = GetParam();
+    const auto length = (size_t) std::lround ((param.rate <= 192000.0 ? 0.25 : 0.03) * param.rate);
+    const auto window = (size_t) std::lround (0.02 * param.rate);
+    const auto unit = unitSquare (param.rate, length);
+    const int blockSize = 2048;
+
+    const struct
+    {
+        double thresholdDb;
+        int recoveryIndex;
+    } detectors[] = { { -20.0, 0 }, { -4.0, 0 }, { -4.0, 4 } };
+
+    auto model = std::make_unique<TQRK77RCompressor>();
+
+    // Runs the square at a level through the model with the given settings; the output's RMS over
+    // the last two periods against the square's.
+    const auto levelRatio = [&] (const OrvaneK77RData& settings, double dbfs)
+    {
+        prepareModel (*model, param.rate, 1, settings, blockSize);
+        const auto peak = (float) (calibration * std::pow (10.0, dbfs / 20.0));
+        Channels rows { unit };
+
+        for (auto& x : rows[0])
+            x *= peak;
+
+        runBlocks (*model, rows, blockSize);
+        return rms (rows[0], length - window, length) / ((double) peak * rms (unit, length - window, length));
+    };
+
+    auto rest = compressorOnly (0, 0, -4.0, 0);
+    const auto restRatio = levelRatio (rest, -20.0);
+
+    for (int r = 0; r < RatioTable::numRatios; ++r)
+    {
+        for (const auto& d : detectors)
+        {
+            const auto settings = compressorOnly (param.compressMode, r, d.thresholdDb, d.recoveryIndex);
+            double previous = 0.0;
+
+            for (int dbfs = -42; dbfs <= 24; dbfs += 6)
+            {
+                const auto reduction = -decibels (levelRatio (settings, (double) dbfs) / restRatio);
+                const auto where = testing::Message() << "ratio " << r << ", threshold " << d.thresholdDb << " dBu, recovery " << d.recoveryIndex << ", "
+                                                      << dbfs << " dBFS: " << reduction << " dB of reduction, " << previous << " dB 6 dB below";
+
+                EXPECT_GE (reduction, previous - 0.01) << where;
+                previous = std::max (previous, reduction);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryRateAndAttack,
+                          CompressorOnLoudInput,
+                          testing::ValuesIn (loudInputCases()),
+                          [] (const testing::TestParamInfo<LoudInputCase>& info)
+                          { return std::string (info.param.compressMode == 2 ? "Fast" : "Slow") + "At" + std::to_string ((int) info.param.rate) + "Hz"; });

@@ -30,6 +30,7 @@ struct ReferenceCase
     int reservedBlockSize; // handed to prepareToPlay (0: the default)
     bool toneBurst = false; // a 1 kHz tone of the peak from a tenth of a second on, instead of the drums
     bool followedNeverHeld = false; // the compressor's side chain reaches its curve's continuation, never the held part: compared with the curve followed without any hold
+    bool heldAtLastEntry = false; // the compressor's side chain reaches above the range of the 1.5:1 curve, which holds its last entry there
 };
 
 bool sameBits (double a, double b)
@@ -167,14 +168,15 @@ std::vector<ReferenceCase> referenceCases()
         { "BlocksLongerThanReserved", 48000.0, 2, 0, crush, parallel(), 14.5, { 100, 3000, 700 }, 128 },
     };
 
-    // Full scale at the factory threshold drives each ratio curve above its range, where it
-    // follows its continuation; at the common host rates and 48 kHz oversampled twice, the model
-    // follows it as far as these go, exactly as the curve is defined.
+    // Full scale at the factory threshold drives each ratio curve above its range, where a rising
+    // curve follows its continuation; at the common host rates and 48 kHz oversampled twice, the
+    // model follows it as far as these go, exactly as the curve is defined. The 1.5:1 curve holds
+    // its last entry there.
     for (double rate : { 48000.0, 44100.0, 96000.0 })
     {
         const auto at = rate == 48000.0 ? std::string() : "At" + std::to_string ((int) rate) + "Hz";
         const std::vector<ReferenceCase> fullScale {
-            { "FullScaleStepAt1_5To1", rate, 2, 0, defaultsAtRatio (0), defaultsAtRatio (0), calibration, { 300 }, 0, true, true },
+            { "FullScaleStepAt1_5To1", rate, 2, 0, defaultsAtRatio (0), defaultsAtRatio (0), calibration, { 300 }, 0, true, false, true },
             { "FullScaleStepAt2To1", rate, 2, 0, defaultsAtRatio (1), defaultsAtRatio (1), calibration, { 300 }, 0, true, true },
             { "FullScaleStepAt3To1", rate, 2, 0, defaultsAtRatio (2), defaultsAtRatio (2), calibration, { 300 }, 0, true, true },
             { "FullScaleStepAt4To1", rate, 2, 0, defaultsAtRatio (3), defaultsAtRatio (3), calibration, { 300 }, 0, true, true },
@@ -264,6 +266,11 @@ void checkAgainstReference (const ReferenceCase& param)
         EXPECT_GT (CompressorReference::continuationCounts.followed, 0) << "the curve's continuation was never reached";
         EXPECT_EQ (CompressorReference::continuationCounts.held, 0) << "the side chain reached where the model holds the curve";
     }
+
+    if (param.heldAtLastEntry)
+    {
+        EXPECT_GT (CompressorReference::continuationCounts.held, 0) << "the side chain never reached above the curve's range";
+    }
 }
 } // namespace
 
@@ -289,12 +296,13 @@ INSTANTIATE_TEST_SUITE_P (VariedSettings,
 // The compressor's side chain swept from the top of its curve's range to a hundred times it and to
 // infinity (a constant external side chain, the level counted at the rest gain), at each ratio and
 // the lowest threshold, from a fresh preparation: the model agrees with the reference bit for bit
-// all the way, and on the rising curves a louder side chain never lets the compressor go: the
-// output (a quiet tone through the gain element) is never louder than at the quietest level of
-// the sweep, at any sample, and from the first millisecond on never louder than at the level
-// below. (Within the first millisecond after the preparation, from its gain of 1, the six passes
-// of the gain solve have not settled where the side chain is far above the curve's range, and a
-// louder side chain can leave single samples up to some 7 % louder than the level below.)
+// all the way, and at every ratio (the 1.5:1 curve holding its last entry) a louder side chain
+// never lets the compressor go: the output (a quiet tone through the gain element) is never
+// louder than at the quietest level of the sweep, at any sample, and from the first millisecond
+// on never louder than at the level below. (Within the first millisecond after the preparation,
+// from its gain of 1, the six passes of the gain solve have not settled where the side chain is
+// far above the curve's range, and a louder side chain can leave single samples up to some 7 %
+// louder than the level below.)
 TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
 {
     const double rate = 48000.0;
@@ -340,13 +348,15 @@ TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
                     ASSERT_TRUE (sameBits (optimisedRows[0][i], referenceRows[0][i])) << ratioNames (r) << ", level " << level << ", sample " << i;
             }
 
-            if (r > 0 && ! previousOutput.empty())
+            if (! previousOutput.empty())
                 for (size_t i = 0; i < length; ++i)
                 {
                     ASSERT_LE (std::abs (optimisedRows[0][i]), std::abs (quietestOutput[i])) << ratioNames (r) << ", level " << level << " compresses less than the quietest level at sample " << i;
 
                     if (i >= settled)
+                    {
                         ASSERT_LE (std::abs (optimisedRows[0][i]), std::abs (previousOutput[i])) << ratioNames (r) << ", level " << level << " compresses less than the level below it at sample " << i;
+                    }
                 }
 
             if (quietestOutput.empty())
@@ -355,7 +365,91 @@ TEST (CompressorMatchesReference, SideChainSweptFarAboveTheCurve)
             previousOutput = optimisedRows[0];
         }
 
-        EXPECT_GT (CompressorReference::continuationCounts.followed, 0) << ratioNames (r);
+        // The rising curves are followed above their range and held further up; the 1.5:1 curve
+        // holds from its last entry on.
+        if (r > 0)
+        {
+            EXPECT_GT (CompressorReference::continuationCounts.followed, 0) << ratioNames (r);
+        }
+        else
+        {
+            EXPECT_EQ (CompressorReference::continuationCounts.followed, 0) << ratioNames (r);
+        }
+
         EXPECT_GT (CompressorReference::continuationCounts.held, 0) << ratioNames (r);
     }
+}
+
+// A full-scale 100 Hz square through 1.5:1 at -20 dBu drives the side chain far above the
+// curve's range: the model agrees bit for bit with the reference holding the curve's last entry
+// there, and compresses it by some 10 dB. Followed down as its continuation is defined, the curve
+// would come below the rest voltage and let the compressor go: the reference reading it that way
+// passes the square with less than half a dB of reduction.
+TEST (CompressorMatchesReference, The1_5To1CurveHoldsWhereItsContinuationAsDefinedLetsGo)
+{
+    const double rate = 48000.0;
+    const auto length = (size_t) (0.25 * rate);
+    const auto window = (size_t) (0.02 * rate);
+
+    OrvaneK77RData settings;
+    settings.ratioIndex = 0;
+    settings.thresholdDb = -20.0;
+    settings.compRecoveryIndex = 0;
+
+    std::vector<float> square (length);
+    for (size_t n = 0; n < length; ++n)
+        square[n] = (n / 240) % 2 == 0 ? (float) calibration : (float) -calibration;
+
+    // The output's level over the last two periods, from the optimised model or the reference
+    // with the falling curve held or followed.
+    const auto render = [&] (bool optimised, bool hold)
+    {
+        auto model = makeModel (rate, 1, settings);
+        Channels rows { square };
+        CompressorReference::holdFallingCurve = hold;
+
+        for (size_t position = 0; position < length; position += 480)
+        {
+            auto channels = pointers (rows, position);
+            const auto n = (int) std::min ((size_t) 480, length - position);
+
+            if (optimised)
+                model->processSamples (channels.data(), n, 0);
+            else
+                CompressorReference::processSamples (*model, channels.data(), n, 0);
+        }
+
+        CompressorReference::holdFallingCurve = true;
+        return rows[0];
+    };
+
+    const auto rest = [&]
+    {
+        auto off = settings;
+        off.compressMode = 0;
+        auto model = makeModel (rate, 1, off);
+        Channels rows { square };
+        runBlocks (*model, rows, 480);
+        return rms (rows[0], length - window, length);
+    }();
+
+    const auto reductionOf = [&] (const std::vector<float>& y)
+    { return -decibels (rms (y, length - window, length) / (rest * std::pow (10.0, settings.gainDb / 20.0))); };
+
+    CompressorReference::continuationCounts = {};
+    const auto optimised = render (true, true);
+    const auto held = render (false, true);
+    EXPECT_GT (CompressorReference::continuationCounts.held, 0);
+    EXPECT_EQ (CompressorReference::continuationCounts.followed, 0);
+
+    CompressorReference::continuationCounts = {};
+    const auto followed = render (false, false);
+    EXPECT_GT (CompressorReference::continuationCounts.followed, 0);
+    EXPECT_EQ (CompressorReference::continuationCounts.held, 0);
+
+    for (size_t i = 0; i < length; ++i)
+        ASSERT_TRUE (sameBits (optimised[i], held[i])) << "sample " << i << ": " << optimised[i] << " against " << held[i];
+
+    EXPECT_GT (reductionOf (optimised), 9.0);
+    EXPECT_LT (reductionOf (followed), 0.5);
 }

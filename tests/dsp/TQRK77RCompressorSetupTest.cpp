@@ -288,7 +288,7 @@ TEST_F (CompressorSetup, RatioCurveIsFollowedAsFarAsTheAttackCoefficientAllows)
     } cases[] = {
         { 48000.0, 2, 3 },
         { 48000.0, 1, 3 },
-        { 48000.0, 1, 0 },
+        { 8000.0, 1, 3 },
         { 8000.0, 1, 0 },
         { 8000.0, 2, 4 },
         { 768000.0, 2, 4 },

@@ -87,6 +87,8 @@ namespace
                 if (curve.table[i] < curve.table[lowest])
                     lowest = i;
 
+            const bool rises = curve.table[curve.size - 1] > curve.table[curve.size - 2];
+
             std::fprintf (out, "  %-5s  levels %.6g ... %.6g  targets %.6g ... %.6g, lowest %.6g at entry %d; above the range %s\n",
                           ratioNames[r],
                           (double) curve.minInput,
@@ -95,7 +97,11 @@ namespace
                           (double) curve.table[curve.size - 1],
                           (double) curve.table[lowest],
                           lowest,
-                          curve.table[curve.size - 1] > curve.table[curve.size - 2] ? "rises" : "falls");
+                          rises ? "rises" : "holds its last entry at every rate and attack");
+
+            // The falling curve is not followed above its range at all.
+            if (! rises)
+                continue;
 
             const struct
             {
