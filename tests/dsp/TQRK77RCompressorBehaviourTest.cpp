@@ -504,7 +504,7 @@ TEST_P (CompressorOnLoudInput, GainReductionNeverFallsAsASteadyInputGrows)
             {
                 const auto reduction = -decibels (levelRatio (settings, (double) dbfs) / restRatio);
                 const auto where = testing::Message() << "ratio " << r << ", threshold " << d.thresholdDb << " dBu, recovery " << d.recoveryIndex << ", "
-                                                      << dbfs << " dBFS: " << reduction << " dB of reduction, " << previous << " dB 6 dB below";
+                                                      << dbfs << " dBFS: " << reduction << " dB of reduction, " << previous << " dB at a quieter level";
 
                 EXPECT_GE (reduction, previous - 0.01) << where;
                 previous = std::max (previous, reduction);
