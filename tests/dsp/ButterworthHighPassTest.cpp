@@ -26,8 +26,7 @@ namespace
 constexpr double hostRates[] = { 8000.0, 44100.0, 96000.0, 384000.0 };
 constexpr int factors[] = { 1, 2, 8, 16 };
 #else
-constexpr double hostRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0,
-                                 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
+constexpr double hostRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
 constexpr int factors[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
 #endif
 
@@ -54,7 +53,7 @@ TQR::ButterworthHighPass makeHighPass (double corner, double rate)
     return filter;
 }
 
-// Runs a block through the filter in blocks of blockSize, as the side chain does.
+// Runs a signal through the filter in blocks of blockSize, as the side chain does.
 void run (TQR::ButterworthHighPass& filter, std::vector<float>& data)
 {
     for (size_t start = 0; start < data.size(); start += blockSize)
@@ -100,7 +99,8 @@ TEST_P (HighPassAtHostRate, MagnitudeFollowsTheAnalogueButterworthWithinATenthOf
 
 // A quarter of a second of full-scale noise at every rate, factor and setting, and ten seconds
 // where the rounded section's poles left the unit circle: every output sample finite and within
-// the bound a stable high-pass keeps (the sum of its impulse response's magnitudes, below 2).
+// the bound the high-pass keeps for an input within +-1 (the sum of its impulse response's
+// magnitudes, 2.43 where the rate lies far above the corner).
 TEST_P (HighPassAtHostRate, FullScaleNoiseStaysFiniteAndBounded)
 {
     const auto hostRate = GetParam();
@@ -125,7 +125,7 @@ TEST_P (HighPassAtHostRate, FullScaleNoiseStaysFiniteAndBounded)
                 peak = std::isfinite (sample) ? std::max (peak, std::abs (sample)) : std::numeric_limits<float>::infinity();
         }
 
-        EXPECT_LT (peak, 2.0f) << where (hostRate, factor, corner) << ", " << seconds << " s";
+        EXPECT_LT (peak, 2.5f) << where (hostRate, factor, corner) << ", " << seconds << " s";
     };
 
     for (const auto factor : factors)
@@ -143,4 +143,5 @@ TEST_P (HighPassAtHostRate, FullScaleNoiseStaysFiniteAndBounded)
 INSTANTIATE_TEST_SUITE_P (EveryHostRate,
                           HighPassAtHostRate,
                           testing::ValuesIn (hostRates),
-                          [] (const testing::TestParamInfo<double>& info) { return std::to_string ((int) info.param) + "Hz"; });
+                          [] (const testing::TestParamInfo<double>& info)
+                          { return std::to_string ((int) info.param) + "Hz"; });

@@ -1,5 +1,5 @@
-#include "ButterworthHighPass.h"
 #include "FilterCascade.h"
+#include "ButterworthHighPass.h"
 #include "FilterTestSupport.h"
 #include "TQRK77RCompressor.h"
 
