@@ -29,6 +29,7 @@ namespace
         auto v1 = state->v1;
         auto v2 = state->v2;
 
+#pragma GCC unroll 2
         for (int i = 0; i < numSamples; ++i)
         {
             const auto in = data[i];

@@ -94,7 +94,11 @@ void FilterCascade::process (float* data, int numSamples, int channel)
         return;
 
     processStateVariableStages (data, numSamples, channel);
+    processBiquadStages (data, numSamples, channel);
+}
 
+void FilterCascade::processBiquadStages (float* data, int numSamples, int channel)
+{
     // The biquad stages likewise, pipelined a few at a time.
     BiquadState* biquads[maxChain] = {};
     int numBiquads = 0;
@@ -180,39 +184,36 @@ void FilterCascade::processPair (float* firstData, int firstChannel, float* seco
     Biquad::processChainPair (firstBiquads, secondBiquads, numBiquads, firstData, secondData, numSamples);
 }
 
-void FilterCascade::processWithTail (float* data, int numSamples, int channel, BiquadState* const* tail, int tailLength, float* otherData, BiquadState* const* otherChain, int otherLength)
+void FilterCascade::processWithHead (float* data, int numSamples, int channel, SVFilterState* const* head, int headLength, float* otherData, SVFilterState* const* otherChain, int otherLength)
 {
     if (numSamples < 1)
         return;
 
-    processStateVariableStages (data, numSamples, channel);
-
-    // This channel's biquad stages and the tail as one chain; a longer one than fits runs in parts.
-    BiquadState* chain[maxChain] = {};
+    // The head and this channel's state-variable stages as one chain; a longer one than fits
+    // runs in parts, the last of them beside the other block's chain.
+    SVFilterState* chain[maxChain] = {};
     int length = 0;
 
-    const auto flush = [&]
-    {
-        Biquad::processChain (chain, length, data, numSamples);
-        length = 0;
-    };
-
-    const auto append = [&] (BiquadState* state)
+    const auto append = [&] (SVFilterState* state)
     {
         if (length == maxChain)
-            flush();
+        {
+            SVFilterBase::processChain (chain, length, data, numSamples);
+            length = 0;
+        }
 
         chain[length++] = state;
     };
 
-    for (auto& stage : biquadStages)
+    for (int s = 0; s < headLength; ++s)
+        append (head[s]);
+
+    for (auto& stage : svStages)
         if (auto* state = stage->stateFor (channel))
             append (state);
 
-    for (int s = 0; s < tailLength; ++s)
-        append (tail[s]);
-
-    Biquad::processChainPair (chain, length, otherChain, otherLength, data, otherData, numSamples);
+    SVFilterBase::processChainPair (chain, length, otherChain, otherLength, data, otherData, numSamples);
+    processBiquadStages (data, numSamples, channel);
 }
 
 void FilterCascade::clear()

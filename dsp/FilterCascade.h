@@ -48,12 +48,13 @@ public:
         Biquad::processChainPair()). */
     void processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples);
 
-    /** Runs one channel's block in place through every stage and then through a tail of the
-        caller's biquad stages (tail[0] first), while another block (a distinct buffer) runs in
-        place through a biquad chain of its own, side by side with this channel's biquad stages.
-        The result for each block is the same, bit for bit, as process() followed by
-        Biquad::processChain() on the tail, and Biquad::processChain() on the other block. */
-    void processWithTail (float* data, int numSamples, int channel, BiquadState* const* tail, int tailLength, float* otherData, BiquadState* const* otherChain, int otherLength);
+    /** Runs one channel's block in place through a head of the caller's state-variable stages
+        (head[0] first) and then through every stage, while another block (a distinct buffer)
+        runs in place through a state-variable chain of its own, side by side with the head and
+        this channel's state-variable stages (SVFilterBase::processChainPair()). The result for
+        each block is the same, bit for bit, as SVFilterBase::processChain() on the head followed
+        by process(), and SVFilterBase::processChain() on the other block. */
+    void processWithHead (float* data, int numSamples, int channel, SVFilterState* const* head, int headLength, float* otherData, SVFilterState* const* otherChain, int otherLength);
 
     /** Deletes every stage. */
     void clear();
@@ -68,6 +69,7 @@ private:
     static constexpr int maxChain = 8;
 
     void processStateVariableStages (float* data, int numSamples, int channel);
+    void processBiquadStages (float* data, int numSamples, int channel);
 
     std::vector<std::unique_ptr<SVFilterBase>> svStages;
     std::vector<std::unique_ptr<IIRFilter>> biquadStages;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace TQR
 {
@@ -203,13 +204,15 @@ namespace
     }
 
     //==============================================================================
-    // Two channels through the same numStages stages, software-pipelined: in each step stage k
-    // works on sample i - k, so that the stages no longer wait for each other within a sample and
-    // all of them run side by side in the lanes of vector registers of width doubles, one lane
-    // per stage and channel (stage s, channel c in lane 2 s + c of the run, width / 2 stages per
-    // register). Each stage's output is rounded to float, as in processChainOf(), and moves on to
-    // the next stage's lanes for the following step. The first and last numStages - 1 steps of a
-    // block keep the states of stages that have no sample in them.
+    // Two channels through chains of numStages and secondStages stages (the second no longer than
+    // the first), software-pipelined: in each step stage k works on sample i - k, so that the
+    // stages no longer wait for each other within a sample and all of them run side by side in
+    // the lanes of vector registers of width doubles, one lane per stage and channel (stage s,
+    // channel c in lane 2 s + c of the run, width / 2 stages per register). Each stage's output is
+    // rounded to float, as in processChainOf(), and moves on to the next stage's lanes for the
+    // following step. The first and last numStages - 1 steps of a block keep the states of stages
+    // that have no sample in them. Lanes without a stage (the second chain's beyond its length,
+    // and any past the last register's stages) run on zero coefficients, and nothing reads them.
     //
     // Each lane performs exactly the operations of processChainOf() in the same order, and the
     // vector instructions round every lane as the scalar ones do, so each channel comes out bit
@@ -252,9 +255,11 @@ namespace
     }
     TQR_ALWAYS_INLINE Float4 narrow (const Double4& d) noexcept { return __builtin_convertvector(d, Float4); }
 
-    template <int width, int numStages, bool unitInputShare>
+    template <int width, int numStages, int secondStages, bool unitInputShare>
     struct PipelinedPair
     {
+        static_assert (secondStages >= 1 && secondStages <= numStages, "the second chain is the shorter one");
+
         using Doubles = typename LaneTypes<width>::Doubles;
         using Floats = Float4;
         using Mask = typename LaneTypes<width>::Mask;
@@ -270,8 +275,7 @@ namespace
         Doubles stageOfLane[numRegisters];
         Floats inputs[numRegisters];
 
-        // Lane 2 s + c of the run holds stage s of channel c; lanes past the last stage run on
-        // zero coefficients, and nothing reads them.
+        // Lane 2 s + c of the run holds stage s of channel c; lanes without a stage stay 0.
         static TQR_ALWAYS_INLINE void gather (double SVFilterState::*member, Doubles* registers, SVFilterState* const* first, SVFilterState* const* second) noexcept
         {
             double lanes[numRegisters * width] = {};
@@ -279,7 +283,9 @@ namespace
             for (int stage = 0; stage < numStages; ++stage)
             {
                 lanes[2 * stage] = first[stage]->*member;
-                lanes[2 * stage + 1] = second[stage]->*member;
+
+                if (stage < secondStages)
+                    lanes[2 * stage + 1] = second[stage]->*member;
             }
 
             std::memcpy (registers, lanes, sizeof (lanes));
@@ -339,20 +345,24 @@ namespace
             }
         }
 
-        // The lanes of the last stage.
-        TQR_ALWAYS_INLINE void lastStageOutput (const Floats outputs[numRegisters], float* first, float* second) const noexcept
+        // The lane of each chain's last stage.
+        static TQR_ALWAYS_INLINE float firstOutput (const Floats outputs[numRegisters]) noexcept
         {
-            constexpr int lane = ((numStages - 1) % stagesPerRegister) * 2;
-            *first = outputs[numRegisters - 1][lane];
-            *second = outputs[numRegisters - 1][lane + 1];
+            return outputs[(numStages - 1) / stagesPerRegister][((numStages - 1) % stagesPerRegister) * 2];
+        }
+
+        static TQR_ALWAYS_INLINE float secondOutput (const Floats outputs[numRegisters]) noexcept
+        {
+            return outputs[(secondStages - 1) / stagesPerRegister][((secondStages - 1) % stagesPerRegister) * 2 + 1];
         }
     };
 
-    // Needs numSamples >= 1.
-    template <int width, int numStages, bool unitInputShare>
+    // Needs numSamples >= 1. The second chain's last stage is secondStages - 1: its sample i
+    // comes out in step i + secondStages - 1, before the first chain's.
+    template <int width, int numStages, int secondStages, bool unitInputShare>
     TQR_ALWAYS_INLINE void processPairOf (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
     {
-        using Pipeline = PipelinedPair<width, numStages, unitInputShare>;
+        using Pipeline = PipelinedPair<width, numStages, secondStages, unitInputShare>;
         using Floats = typename Pipeline::Floats;
         using Mask = typename Pipeline::Mask;
         constexpr int numRegisters = Pipeline::numRegisters;
@@ -402,10 +412,14 @@ namespace
 
         const auto finishStep = [&] (int t)
         {
-            const auto last = t - (numStages - 1);
+            const auto firstLast = t - (numStages - 1);
+            const auto secondLast = t - (secondStages - 1);
 
-            if (last >= 0)
-                p.lastStageOutput (outputs, firstData + last, secondData + last);
+            if (firstLast >= 0)
+                firstData[firstLast] = Pipeline::firstOutput (outputs);
+
+            if (secondLast >= 0 && secondLast < numSamples)
+                secondData[secondLast] = Pipeline::secondOutput (outputs);
 
             const auto next = t + 1 < numSamples ? t + 1 : numSamples - 1;
             p.shift (outputs, firstData[next], secondData[next]);
@@ -423,7 +437,8 @@ namespace
         for (; t < numSamples - 1; ++t)
         {
             p.template step<false> (outputs, nullptr);
-            p.lastStageOutput (outputs, firstData + (t - (numStages - 1)), secondData + (t - (numStages - 1)));
+            firstData[t - (numStages - 1)] = Pipeline::firstOutput (outputs);
+            secondData[t - (secondStages - 1)] = Pipeline::secondOutput (outputs);
             p.shift (outputs, firstData[t + 1], secondData[t + 1]);
         }
 
@@ -445,7 +460,7 @@ namespace
 
         for (int stage = 0; stage < numStages; ++stage)
         {
-            for (int channel = 0; channel < 2; ++channel)
+            for (int channel = 0; channel < (stage < secondStages ? 2 : 1); ++channel)
             {
                 auto* state = (channel == 0 ? first : second)[stage];
                 flushTinyState (ic1eq[2 * stage + channel]);
@@ -456,13 +471,27 @@ namespace
         }
     }
 
-    template <int numStages>
+    template <int numStages, int secondStages = numStages>
     void processPairRun (SVFilterState* const* first, SVFilterState* const* second, float* firstData, float* secondData, int numSamples) noexcept
     {
-        if (unitInputShares (first, numStages) && unitInputShares (second, numStages))
-            SimdDispatch::run<processPairOf<2, numStages, true>, processPairOf<4, numStages, true>> (first, second, firstData, secondData, numSamples);
+        if (unitInputShares (first, numStages) && unitInputShares (second, secondStages))
+            SimdDispatch::run<processPairOf<2, numStages, secondStages, true>, processPairOf<4, numStages, secondStages, true>> (first, second, firstData, secondData, numSamples);
         else
-            SimdDispatch::run<processPairOf<2, numStages, false>, processPairOf<4, numStages, false>> (first, second, firstData, secondData, numSamples);
+            SimdDispatch::run<processPairOf<2, numStages, secondStages, false>, processPairOf<4, numStages, secondStages, false>> (first, second, firstData, secondData, numSamples);
+    }
+
+    // A run of a chain of numStages stages beside a shorter one of numSecondStates stages
+    // (secondStages and up).
+    template <int numStages, int secondStages = 1>
+    void processUnevenPairRun (SVFilterState* const* first, SVFilterState* const* second, int numSecondStates, float* firstData, float* secondData, int numSamples) noexcept
+    {
+        if constexpr (secondStages < numStages)
+        {
+            if (numSecondStates == secondStages)
+                processPairRun<numStages, secondStages> (first, second, firstData, secondData, numSamples);
+            else
+                processUnevenPairRun<numStages, secondStages + 1> (first, second, numSecondStates, firstData, secondData, numSamples);
+        }
     }
 } // namespace
 
@@ -556,6 +585,62 @@ void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
         },
         [&] (auto length, int first)
         { processPairRun<decltype (length)::value> (firstStates + first, secondStates + first, firstData, secondData, numSamples); });
+}
+
+void SVFilterBase::processChainPair (SVFilterState* const* firstStates,
+                                     int numFirstStates,
+                                     SVFilterState* const* secondStates,
+                                     int numSecondStates,
+                                     float* firstData,
+                                     float* secondData,
+                                     int numSamples) noexcept
+{
+    if (numFirstStates == numSecondStates)
+    {
+        processChainPair (firstStates, secondStates, numFirstStates, firstData, secondData, numSamples);
+        return;
+    }
+
+    // The longer chain goes first.
+    if (numFirstStates < numSecondStates)
+    {
+        std::swap (firstStates, secondStates);
+        std::swap (numFirstStates, numSecondStates);
+        std::swap (firstData, secondData);
+    }
+
+    const auto allDesigned = [] (SVFilterState* const* states, int numStates)
+    {
+        for (int s = 0; s < numStates; ++s)
+            if (states[s]->type == SVNone)
+                return false;
+
+        return true;
+    };
+
+    // Side by side where both chains are short runs of designed stages.
+    const bool sideBySide = numSamples >= 1 && numSecondStates >= 1 && numFirstStates <= 4
+                            && allDesigned (firstStates, numFirstStates) && allDesigned (secondStates, numSecondStates);
+
+    if (! sideBySide)
+    {
+        processChain (firstStates, numFirstStates, firstData, numSamples);
+        processChain (secondStates, numSecondStates, secondData, numSamples);
+        return;
+    }
+
+    switch (numFirstStates)
+    {
+        case 2:
+            processUnevenPairRun<2> (firstStates, secondStates, numSecondStates, firstData, secondData, numSamples);
+            break;
+        case 3:
+            processUnevenPairRun<3> (firstStates, secondStates, numSecondStates, firstData, secondData, numSamples);
+            break;
+        default:
+            processUnevenPairRun<4> (firstStates, secondStates, numSecondStates, firstData, secondData, numSamples);
+            break;
+    }
 }
 
 template class SVFilter<SVLowPass>;

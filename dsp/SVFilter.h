@@ -93,6 +93,19 @@ public:
                                   float* secondData,
                                   int numSamples) noexcept;
 
+    /** Runs two channels' blocks (distinct buffers), each in place, through chains of their own,
+        of any lengths, with the same result for each, bit for bit, as processChain() on it. Chains
+        of the same length go as above; a chain of up to four stages beside a shorter one runs
+        software-pipelined the same way, the lanes of the shorter chain's missing stages idle,
+        when neither has a stage without a design; other chains run one after the other. */
+    static void processChainPair (SVFilterState* const* firstStates,
+                                  int numFirstStates,
+                                  SVFilterState* const* secondStates,
+                                  int numSecondStates,
+                                  float* firstData,
+                                  float* secondData,
+                                  int numSamples) noexcept;
+
 protected:
     SVFilterBase (FilterTypeValues designType, double designFrequency, double designQ, double designGain) noexcept;
 

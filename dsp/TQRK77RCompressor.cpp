@@ -309,23 +309,9 @@ void TQRK77RCompressor::updateHPF (double frequency)
 {
     if (frequency >= hpfOnFrequency)
     {
-        // Second-order Butterworth high-pass by the bilinear transform with prewarping, its
-        // corner kept below the Nyquist frequency as in every biquad design of the model.
-        const auto sqrt2 = std::sqrt (2.0);
-        const auto corner = TQR::IIRFilter::limitedCorner (frequency, sampleRate);
-        const auto k = std::tan (juce::MathConstants<double>::pi * corner / sampleRate);
-        const auto b0 = 1.0 / ((1.0 + sqrt2 * k) + k * k);
-
-        const TQR::BiquadCoefficients section {
-            (float) b0,
-            (float) (-2.0 * b0),
-            (float) b0,
-            (float) ((2.0 * (k * k - 1.0)) * b0),
-            (float) (((1.0 - sqrt2 * k) + k * k) * b0),
-        };
-
-        compressorHPF.setCoefficients (section);
-        limiterHPF.setCoefficients (section);
+        const auto designed = TQR::ButterworthHighPass::design (frequency, sampleRate);
+        compressorHPF.setDesign (designed);
+        limiterHPF.setDesign (designed);
     }
     else
     {
@@ -373,18 +359,19 @@ void TQRK77RCompressor::prepareSideChains (float** channels, const Rows& rows, i
     if (numExternal < 1)
         meanOfRows (limiterSideChain, channels, numMain, (float) (1.0 / (double) numMain), n);
 
-    // The limiter's side-chain equaliser, then both side chains' high-pass filters where they
-    // are on; the biquads of the two side chains run side by side.
-    TQR::BiquadState* limiterTail[1] = {};
-    TQR::BiquadState* compressorChain[1] = {};
+    // Both side chains' high-pass filters where they are on, the limiter's followed by its
+    // equaliser (in that order the filters' state-variable stages form one chain, which runs
+    // side by side with the compressor's high-pass).
+    TQR::SVFilterState* limiterHead[1] = {};
+    TQR::SVFilterState* compressorChain[1] = {};
 
     if (lastHpfFrequency >= hpfOnFrequency)
     {
-        limiterTail[0] = limiterHPF.activeState();
+        limiterHead[0] = limiterHPF.activeState();
         compressorChain[0] = compressorHPF.activeState();
     }
 
-    limiterSideChainEQ.processWithTail (limiterSideChain, n, 0, limiterTail, limiterTail[0] != nullptr ? 1 : 0,
+    limiterSideChainEQ.processWithHead (limiterSideChain, n, 0, limiterHead, limiterHead[0] != nullptr ? 1 : 0,
                                         compressorSideChain, compressorChain, compressorChain[0] != nullptr ? 1 : 0);
 
     // Only the limiter rectifies: the compressor's detector responds to the positive

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "ButterworthHighPass.h"
 #include "FilterCascade.h"
 #include "LinearRamp.h"
 #include "OrvaneK77RData.h"
@@ -26,7 +26,7 @@
       through a second-order high-pass, mapped by the chosen ratio curve to a target voltage
       toward which the hold capacitor (22 uF) charges through the attack resistance;
     - the limiter: its side chain (the mean of the equalised inputs, or the equalised external
-      side chain) through its own equaliser and high-pass, rectified, amplified into a fast
+      side chain) through its own high-pass and equaliser, rectified, amplified into a fast
       pre-detector (600 ohm on 1 nF), whose voltage above a 0.6 V diode drop charges the
       limiter's hold capacitor (22 uF) through its attack resistance.
     Each hold capacitor discharges toward the rest voltage (0.1 V) through its recovery
@@ -127,8 +127,10 @@ public:
     void update (OrvaneK77RData settings);
 
     /** Sets both side-chain high-pass filters: a second-order Butterworth high-pass at
-        frequency for 20.01 Hz and above (its corner limited below the Nyquist frequency as
-        TQR::IIRFilter::limitedCorner() does), off below. Their running state stays. */
+        frequency for 20.01 Hz and above (TQR::ButterworthHighPass: the bilinear section,
+        prewarped, run in a form that stays stable at every rate; its corner limited below the
+        Nyquist frequency as TQR::IIRFilter::limitedCorner() does), off below. Their running
+        state stays. */
     void updateHPF (double frequency);
 
     /** Runs the model over one block in place. channels[0 ... numChannels - 1] are the main
@@ -159,8 +161,8 @@ public:
     RCStage limiterPreCap; ///< limiter pre-detector capacitor (s5)
 
     TQR::FilterCascade limiterSideChainEQ; ///< fixed equaliser of the limiter's side chain
-    TQR::BiquadFilter compressorHPF; ///< high-pass of the compressor's side chain
-    TQR::BiquadFilter limiterHPF; ///< high-pass of the limiter's side chain
+    TQR::ButterworthHighPass compressorHPF; ///< high-pass of the compressor's side chain
+    TQR::ButterworthHighPass limiterHPF; ///< high-pass of the limiter's side chain (before its equaliser)
 
     bool limiterOn = false; ///< limiter detector active
     bool compressorOn = false; ///< compressor detector active

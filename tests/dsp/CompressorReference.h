@@ -164,13 +164,13 @@ inline void processSamples (TQRK77RCompressor& m, float** channels, int n, int e
         sumAndScale (B, mainEqualised, (float) (1.0 / (double) numMain), n);
     }
 
-    m.limiterSideChainEQ.process (B.data(), n, 0);
-
     if (m.lastHpfFrequency >= 20.01)
     {
         m.compressorHPF.processSamples (A.data(), n);
         m.limiterHPF.processSamples (B.data(), n);
     }
+
+    m.limiterSideChainEQ.process (B.data(), n, 0);
 
     for (int i = 0; i < n; ++i)
         B[(size_t) i] = std::abs (B[(size_t) i]);

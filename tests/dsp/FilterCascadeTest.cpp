@@ -1,4 +1,5 @@
 #include "FilterCascade.h"
+#include "ButterworthHighPass.h"
 #include "FilterTestSupport.h"
 #include "TQRK77RCompressor.h"
 
@@ -358,18 +359,20 @@ TEST (FilterCascade, ChannelsInPairsMatchChannelsOneAtATime)
     }
 }
 
-TEST (FilterCascade, TailAndSecondChainMatchRunningThemAfterwards)
+TEST (FilterCascade, HeadAndSecondChainMatchRunningThemApart)
 {
-    // The limiter side chain's equaliser, with a high-pass as the tail and another on a second
-    // block; 0 to 2 stages in each, the cascade prepared or released, blocks of varied lengths.
-    const auto highPass = TQR::IIRFilter::design (TQR::HighPass2, 120.0, 0.7071, 1.0, 48000.0);
-    const auto shelf = TQR::IIRFilter::design (TQR::HighShelf, 3000.0, 0.7, 0.5, 48000.0);
+    // The limiter side chain's equaliser, with side-chain high-passes as the head and on a
+    // second block (and a bell to make chains longer than the other side); 0 to 3 stages in each,
+    // the cascade prepared or released, blocks of varied lengths.
+    const auto highPass = TQR::ButterworthHighPass::design (120.0, 48000.0);
+    const auto bell = TQR::SVFilterBase::design (TQR::SVBell, 3000.0, 0.7, 2.0, 48000.0);
+    const TQR::SVFilterState designs[] = { highPass, bell, highPass };
 
     for (bool released : { false, true })
     {
-        for (int tailLength = 0; tailLength <= 2; ++tailLength)
+        for (int headLength = 0; headLength <= 3; ++headLength)
         {
-            for (int otherLength = 0; otherLength <= 2; ++otherLength)
+            for (int otherLength = 0; otherLength <= 3; ++otherLength)
             {
                 TQR::FilterCascade together, apart;
 
@@ -382,12 +385,18 @@ TEST (FilterCascade, TailAndSecondChainMatchRunningThemAfterwards)
                         cascade->release();
                 }
 
-                TQR::BiquadState tail[2] = { { highPass }, { shelf } }, tailApart[2] = { { highPass }, { shelf } };
-                TQR::BiquadState other[2] = { { shelf }, { highPass } }, otherApart[2] = { { shelf }, { highPass } };
-                TQR::BiquadState* tailPointers[] = { &tail[0], &tail[1] };
-                TQR::BiquadState* tailApartPointers[] = { &tailApart[0], &tailApart[1] };
-                TQR::BiquadState* otherPointers[] = { &other[0], &other[1] };
-                TQR::BiquadState* otherApartPointers[] = { &otherApart[0], &otherApart[1] };
+                TQR::SVFilterState head[3], headApart[3], other[3], otherApart[3];
+                TQR::SVFilterState *headPointers[3], *headApartPointers[3], *otherPointers[3], *otherApartPointers[3];
+
+                for (int s = 0; s < 3; ++s)
+                {
+                    head[s] = headApart[s] = designs[s];
+                    other[s] = otherApart[s] = designs[2 - s];
+                    headPointers[s] = &head[s];
+                    headApartPointers[s] = &headApart[s];
+                    otherPointers[s] = &other[s];
+                    otherApartPointers[s] = &otherApart[s];
+                }
 
                 auto x = noise (3000, 1.0f, 41), y = noise (3000, 1.0f, 42);
                 auto xApart = x, yApart = y;
@@ -395,15 +404,15 @@ TEST (FilterCascade, TailAndSecondChainMatchRunningThemAfterwards)
                 for (int start = 0, b = 0; start < 3000; ++b)
                 {
                     const auto n = std::min (3000 - start, b % 3 == 0 ? 1 : 517);
-                    together.processWithTail (x.data() + start, n, 0, tailPointers, tailLength, y.data() + start, otherPointers, otherLength);
+                    together.processWithHead (x.data() + start, n, 0, headPointers, headLength, y.data() + start, otherPointers, otherLength);
 
+                    TQR::SVFilterBase::processChain (headApartPointers, headLength, xApart.data() + start, n);
                     apart.process (xApart.data() + start, n, 0);
-                    TQR::Biquad::processChain (tailApartPointers, tailLength, xApart.data() + start, n);
-                    TQR::Biquad::processChain (otherApartPointers, otherLength, yApart.data() + start, n);
+                    TQR::SVFilterBase::processChain (otherApartPointers, otherLength, yApart.data() + start, n);
                     start += n;
                 }
 
-                ASSERT_EQ (x, xApart) << "tail of " << tailLength << ", released " << released;
+                ASSERT_EQ (x, xApart) << "head of " << headLength << ", released " << released;
                 ASSERT_EQ (y, yApart) << "other chain of " << otherLength << ", released " << released;
             }
         }

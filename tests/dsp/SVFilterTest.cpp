@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace FilterTestSupport;
@@ -348,6 +351,97 @@ TEST (SVFilter, EveryBuildRunsChainsAsStagesOneAfterAnother)
                     ASSERT_TRUE (sameState (pairFirst[(size_t) k], referenceFirst[(size_t) k])) << where << ", state of stage " << k;
                     ASSERT_TRUE (sameState (pairSecond[(size_t) k], referenceSecond[(size_t) k])) << where << ", state of stage " << k;
                     ASSERT_TRUE (sameState (singleFirst[(size_t) k], referenceFirst[(size_t) k])) << where << ", state of stage " << k;
+                }
+            }
+        }
+    }
+}
+
+// Two chains of different lengths run side by side as well, the shorter one's lanes idle past its
+// last stage (a high-pass with a low shelf beside a lone high-pass is the side chains' case):
+// for every pair of lengths up to five (runs of up to four side by side, longer ones and chains
+// with a stage without a design one after the other), either chain the longer, in every build,
+// each channel and every state must come out as its stages run one after the other.
+TEST (SVFilter, EveryBuildRunsChainsOfDifferentLengthsAsStagesOneAfterAnother)
+{
+    const TQR::FilterTypeValues types[] = { TQR::SVHighPass, TQR::SVLowShelf, TQR::SVHighShelf, TQR::SVBell, TQR::SVBandPass };
+    const int blockSizes[] = { 1, 2, 0, 3, 5, 333, 1, 4096, 7 };
+
+    for (auto level : availableSimdLevels())
+    {
+        const ScopedSimdLevel scoped (level);
+
+        for (int numFirst = 0; numFirst <= 5; ++numFirst)
+        {
+            for (int numSecond = 0; numSecond <= 5; ++numSecond)
+            {
+                for (bool withNone : { false, true })
+                {
+                    if (numFirst == numSecond || (withNone && numFirst < 2))
+                        continue;
+
+                    std::vector<TQR::SVFilterState> first, second, referenceFirst, referenceSecond;
+
+                    for (int k = 0; k < numFirst; ++k)
+                    {
+                        const auto type = withNone && k == numFirst - 1 ? TQR::SVNone : types[k];
+                        first.push_back (TQR::SVFilterBase::design (type, 30.0 * (k + 1), 0.6 + 0.2 * k, 0.5 + 0.3 * k, 96000.0));
+                    }
+
+                    for (int k = 0; k < numSecond; ++k)
+                        second.push_back (TQR::SVFilterBase::design (types[4 - k], 50.0 * (k + 1), 0.8 + 0.1 * k, 2.0 - 0.3 * k, 96000.0));
+
+                    referenceFirst = first;
+                    referenceSecond = second;
+
+                    std::vector<TQR::SVFilterState*> firstPointers, secondPointers;
+
+                    for (auto& state : first)
+                        firstPointers.push_back (&state);
+
+                    for (auto& state : second)
+                        secondPointers.push_back (&state);
+
+                    for (int block = 0; block < (int) std::size (blockSizes); ++block)
+                    {
+                        const auto n = (size_t) blockSizes[block];
+                        auto x = noise (n, block % 3 == 0 ? 20.0f : 1.0e-3f, (unsigned) (500 + block));
+                        auto y = noise (n, block % 2 == 0 ? 0.0f : 2.0f, (unsigned) (600 + block));
+
+                        if (blockSizes[block] == 4096)
+                        {
+                            x[100] = std::numeric_limits<float>::infinity();
+                            y[2000] = std::numeric_limits<float>::quiet_NaN();
+                            y[3000] = -std::numeric_limits<float>::infinity();
+                        }
+
+                        auto expectedX = x, expectedY = y;
+
+                        TQR::SVFilterBase::processChainPair (firstPointers.data(), numFirst, secondPointers.data(), numSecond, x.data(), y.data(), (int) n);
+
+                        for (auto& state : referenceFirst)
+                        {
+                            if (state.type == TQR::SVNone)
+                                std::fill (expectedX.begin(), expectedX.end(), 0.0f);
+                            else
+                                referenceStage (state, expectedX);
+                        }
+
+                        for (auto& state : referenceSecond)
+                            referenceStage (state, expectedY);
+
+                        const auto where = std::string (simdLevelName (level)) + ", " + std::to_string (numFirst) + " and "
+                                           + std::to_string (numSecond) + " stages" + (withNone ? " (one without a design)" : "")
+                                           + ", block " + std::to_string (block);
+                        ASSERT_TRUE (sameBitsOrBothNaN (x, expectedX)) << where << ", first channel";
+                        ASSERT_TRUE (sameBitsOrBothNaN (y, expectedY)) << where << ", second channel";
+
+                        for (int k = 0; k < numFirst; ++k)
+                            ASSERT_TRUE (sameState (first[(size_t) k], referenceFirst[(size_t) k])) << where << ", first channel's stage " << k;
+
+                        for (int k = 0; k < numSecond; ++k)
+                            ASSERT_TRUE (sameState (second[(size_t) k], referenceSecond[(size_t) k])) << where << ", second channel's stage " << k;
+                    }
                 }
             }
         }

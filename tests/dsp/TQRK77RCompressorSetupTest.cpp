@@ -18,18 +18,18 @@ protected:
 };
 
 // A high-pass filter is off exactly when it passes DC unchanged.
-bool passesDC (TQR::BiquadFilter& filter)
+bool passesDC (TQR::ButterworthHighPass& filter)
 {
     std::vector<float> dc (4800, 1.0f);
     filter.processSamples (dc.data(), (int) dc.size());
     return dc.back() == 1.0f;
 }
 
-// A filter's section as b0, b1, b2, a1, a2.
-std::array<float, 5> sectionOf (const TQR::BiquadFilter& filter)
+// A filter's design as its integrator gain, damping and update coefficients.
+std::array<double, 5> designOf (const TQR::ButterworthHighPass& filter)
 {
-    const auto& c = filter.getCoefficients();
-    return { c.b0, c.b1, c.b2, c.a1, c.a2 };
+    const auto& s = filter.getState();
+    return { s.g, s.k, s.a1, s.a2, s.a3 };
 }
 } // namespace
 
@@ -143,16 +143,17 @@ TEST_F (CompressorSetup, SideChainHighPassIsOffAt20HzAndOnFrom20Point01)
         EXPECT_EQ (passesDC (model->limiterHPF), ! c.on) << c.frequency << " Hz, limiter";
     }
 
-    // The Butterworth section by the bilinear transform with prewarping, held in float.
+    // The Butterworth high-pass prewarped to its corner at the model's rate: the integrator gain
+    // is the bilinear transform's k = tan (pi f / sr), the damping sqrt (2).
     model->updateHPF (103.0);
-    const auto k = std::tan (juce::MathConstants<double>::pi * 103.0 / 48000.0);
-    const auto b0 = 1.0 / (1.0 + std::sqrt (2.0) * k + k * k);
-    const float expected[] = { (float) b0, (float) (-2.0 * b0), (float) b0, (float) (2.0 * (k * k - 1.0) * b0), (float) ((1.0 - std::sqrt (2.0) * k + k * k) * b0) };
+    const auto expected = TQR::ButterworthHighPass::design (103.0, 48000.0);
+    EXPECT_EQ (expected.g, std::tan (juce::MathConstants<double>::pi * 103.0 / 48000.0));
+    EXPECT_EQ (expected.k, std::sqrt (2.0));
 
-    for (int i = 0; i < 5; ++i)
+    for (auto* filter : { &model->compressorHPF, &model->limiterHPF })
     {
-        EXPECT_EQ (sectionOf (model->compressorHPF)[i], expected[i]) << i;
-        EXPECT_EQ (sectionOf (model->limiterHPF)[i], expected[i]) << i;
+        EXPECT_TRUE (filter->isActive());
+        EXPECT_EQ (designOf (*filter), (std::array<double, 5> { expected.g, expected.k, expected.a1, expected.a2, expected.a3 }));
     }
 }
 
@@ -377,15 +378,14 @@ TEST_F (CompressorSetup, TheSameSettingsTwiceLeaveRampsAndFiltersUntouched)
     ASSERT_GT (twin->driveRamp.remaining, 0) << "the drive ramp runs";
 
     const auto ramp = twin->driveRamp;
-    const auto coefficients = sectionOf (twin->compressorHPF);
+    const auto design = designOf (twin->compressorHPF);
     twin->update (changed);
 
     EXPECT_EQ (twin->driveRamp.remaining, ramp.remaining);
     EXPECT_EQ (twin->driveRamp.current, ramp.current);
     EXPECT_EQ (twin->driveRamp.step, ramp.step);
 
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (sectionOf (twin->compressorHPF)[i], coefficients[i]);
+    EXPECT_EQ (designOf (twin->compressorHPF), design);
 
     p = pointers (once, 1000);
     q = pointers (twice, 1000);

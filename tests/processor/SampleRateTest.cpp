@@ -7,6 +7,7 @@
 
 #include "ProcessorTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -179,4 +180,87 @@ TEST (BlockChain, OutputThatIsNotANumberLeavesAsSilenceAtEveryBlockSize)
             }
         }
     }
+}
+
+//==============================================================================
+namespace
+{
+struct DrumRender
+{
+    double outputRmsDb = 0.0; // of the second half
+    double largestReductionDb = 0.0; // of the Control meter, over the whole run
+    bool allFinite = true;
+};
+
+// A stereo drum-like loop at a rate: a kick falling from 110 to 50 Hz every half second, a
+// 55 Hz bass, a noise snare on the off-beats, peaking near -4 dBFS; rendered by a fresh
+// instance with the factory's settings (3:1, Fast, -4 dBu) and the side-chain high-pass at
+// 20.1 Hz, through the host's 512-sample blocks.
+DrumRender renderDrums (double rate, int factor, double seconds)
+{
+    auto processor = makePrepared (vst3, 2, false, rate, 512);
+    processor->setOversamplingFactor (factor);
+    processor->setParameter (ParameterIndex::hpf, processor->getParameters()[ParameterIndex::hpf]->getValueForText ("20.1 Hz"));
+
+    const auto numBlocks = (int) (seconds * rate / 512.0);
+    juce::Random random (5);
+    DrumRender result;
+    double sumOfSquares = 0.0;
+    long counted = 0;
+    double smallestRatio = 1.0;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto n = (double) (b * 512 + i);
+            const auto t = n / rate;
+            const auto inBeat = std::fmod (t, 0.5);
+            const auto kick = std::exp (-inBeat * 12.0) * std::sin (juce::MathConstants<double>::twoPi * (50.0 * inBeat + (60.0 / 30.0) * (1.0 - std::exp (-inBeat * 30.0))));
+            const auto snare = std::fmod (t, 1.0) >= 0.5 ? std::exp (-inBeat * 25.0) * (random.nextDouble() * 2.0 - 1.0) : 0.0;
+            const auto bass = std::sin (juce::MathConstants<double>::twoPi * 55.0 * t);
+            const auto sample = (float) (0.3 * kick + 0.2 * snare + 0.12 * bass);
+            buffer.setSample (0, i, sample);
+            buffer.setSample (1, i, sample);
+        }
+
+        const auto output = process (*processor, std::move (buffer));
+        smallestRatio = std::min (smallestRatio, processor->getGainReductionRatio());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto sample = (double) output.getSample (ch, i);
+                result.allFinite = result.allFinite && std::isfinite (sample);
+
+                if (b >= numBlocks / 2)
+                {
+                    sumOfSquares += sample * sample;
+                    ++counted;
+                }
+            }
+        }
+    }
+
+    result.outputRmsDb = juce::Decibels::gainToDecibels (std::sqrt (sumOfSquares / (double) counted), -200.0);
+    result.largestReductionDb = -juce::Decibels::gainToDecibels (smallestRatio, -200.0);
+    return result;
+}
+} // namespace
+
+// At 96 kHz x 16 with the side-chain high-pass at 20.1 Hz the high-pass ran away: the detector
+// saw infinity, the gain element shut (some 50 dB of gain reduction) and the output fell by
+// 20 dB. Every rate now compresses the drums as 96 kHz without oversampling does.
+TEST (SideChainHighPass, DrumsAt96kHzTimes16ComeOutAsAtFactor1)
+{
+    const auto atFactor1 = renderDrums (96000.0, 1, 2.0);
+    const auto atFactor16 = renderDrums (96000.0, 16, 2.0);
+
+    ASSERT_TRUE (atFactor1.allFinite && atFactor16.allFinite);
+    ASSERT_GT (atFactor1.largestReductionDb, 2.0) << "the drums are compressed";
+    EXPECT_NEAR (atFactor16.outputRmsDb, atFactor1.outputRmsDb, 1.5);
+    EXPECT_NEAR (atFactor16.largestReductionDb, atFactor1.largestReductionDb, 1.5);
 }
