@@ -140,6 +140,56 @@ BENCHMARK (processBlockHot)->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1
 BENCHMARK (processBlock)->Name ("processBlockCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (inputBlocks)->Unit (benchmark::kMicrosecond);
 BENCHMARK (processBlockHot)->Name ("processBlockHotCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (inputBlocks)->Unit (benchmark::kMicrosecond);
 
+// The bypassed paths over one pass of the drum-like input: the plug-in's own Bypass fully engaged
+// (processBlock) and the host's bypass (processBlockBypassed). The detectors still recover and the
+// dry signal still runs through its delay line; count them with callgrind around the function
+// each one calls.
+static void runBypassedBlocks (benchmark::State& state, bool hostBypass)
+{
+    const auto factor = (int) state.range (0);
+    const BenchSimdLevel level (state, state.range (1));
+    auto processor = makeProcessor (factor);
+
+    if (! hostBypass)
+    {
+        // Prepared again after the switch: fully bypassed from the first block, no crossfade.
+        processor->setParameter (ParameterIndex::bypass, 1.0f);
+        processor->prepareToPlay (rate, blockSize);
+    }
+
+    const auto input = makeInput();
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        loadNextBlock (state, block, input, position);
+
+        if (hostBypass)
+            processor->processBlockBypassed (block, midi);
+        else
+            processor->processBlock (block, midi);
+
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+static void pluginBypassed (benchmark::State& state)
+{
+    runBypassedBlocks (state, false);
+}
+
+static void hostBypassed (benchmark::State& state)
+{
+    runBypassedBlocks (state, true);
+}
+
+BENCHMARK (pluginBypassed)->Name ("pluginBypassedCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (inputBlocks)->Unit (benchmark::kMicrosecond);
+BENCHMARK (hostBypassed)->Name ("hostBypassedCounted")->ArgNames ({ "factor", "avx2" })->ArgsProduct ({ { 1, 16 }, { 0, 1 } })->Iterations (inputBlocks)->Unit (benchmark::kMicrosecond);
+
 static void baselineGainLoop (benchmark::State& state)
 {
     const auto input = makeInput();

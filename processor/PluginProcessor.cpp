@@ -53,7 +53,7 @@ OrvaneK77RAudioProcessor::OrvaneK77RAudioProcessor()
 
     const auto factor = userSettings.readOversampling();
     oversamplingFactor.store (factor);
-    setLatencySamples (factor == 1 ? 0 : oversamplingLatency);
+    setLatencySamples (latencyForFactor (factor));
 
     factoryPrograms = FactoryPrograms::make();
     currentProgram.store (0);
@@ -147,6 +147,11 @@ void OrvaneK77RAudioProcessor::prepareToPlay (double sampleRate, int maximumExpe
     }
 
     meterDecayPerSample = std::exp (-1.0 / (1.2 * rate));
+
+    dryDelay.prepare (main, oversamplingLatency);
+    dryDelayFactor = oversamplingFactor.load();
+    dryDelay.restart (latencyForFactor (dryDelayFactor));
+
     bypassMixBuffer.setSize (maxMainChannels + 2, maxBlock, false, false, true);
     sideChainScratch.setSize (2 * maxMainChannels, maxBlock, false, false, true);
 
@@ -238,6 +243,23 @@ bool OrvaneK77RAudioProcessor::applyBusLayouts (const BusesLayout& layouts)
 }
 
 //==============================================================================
+bool OrvaneK77RAudioProcessor::isReadyFor (int layoutMainChannels) const noexcept
+{
+    const auto main = preparedMainChannels;
+    return modelsReady && main > 0 && juce::jmin (layoutMainChannels, (int) maxMainChannels) == main;
+}
+
+void OrvaneK77RAudioProcessor::followFactorWithDryDelay (int factor) noexcept
+{
+    // A new factor brings a new latency and processed audio that starts afresh: the dry line
+    // starts afresh too, empty, at the new length.
+    if (factor == dryDelayFactor)
+        return;
+
+    dryDelayFactor = factor;
+    dryDelay.restart (latencyForFactor (factor));
+}
+
 void OrvaneK77RAudioProcessor::takeUpSettings() noexcept
 {
     const auto slot = activeSlot.load (std::memory_order_acquire);
@@ -374,7 +396,7 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     // block can never make the models read past the channels it carries.
     const auto layoutMain = juce::jlimit (0, bufferChannels, getBusInputChannels (0));
     const auto main = preparedMainChannels;
-    const auto ready = modelsReady && main > 0 && juce::jmin (layoutMain, (int) maxMainChannels) == main;
+    const auto ready = isReadyFor (layoutMain);
     const auto activeInputs = juce::jlimit (main, juce::jmax (main, juce::jmin (bufferChannels, chain.getTotalInputChannels())), getActiveInputChannels());
     const auto mainOutputs = juce::jmin (getBusOutputChannels (0), bufferChannels);
     auto* const* channels = buffer.getArrayOfWritePointers();
@@ -395,20 +417,26 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     }
 
     ensureWorkCapacity (main, numSamples);
+    followFactorWithDryDelay (chain.getFactor());
 
     auto& ramp = bypassRamps[(size_t) liveSlot];
     const auto meterMode = liveSettings.meterMode;
 
-    // Fully bypassed: the audio stays as it is, the detectors recover and the meters follow.
+    // Fully bypassed: the audio passes as late as the processed audio would, the detectors
+    // recover and the meters follow.
     if (ramp.remaining == 0 && ramp.target >= 0.5)
     {
+        for (int c = 0; c < main; ++c)
+            dryDelay.processInPlace (c, channels[c], numSamples);
+
         recoverBypassed (numSamples, cMeterCoef);
         clearSurplusOutputs();
         return;
     }
 
     // Crossfade rows from the raw input: row 0 the ramp, row 1 its complement, then each main
-    // channel times row 0.
+    // channel, delayed as the processed audio will be, times row 0. The dry line takes in every
+    // block, so that a crossfade or bypass that starts later finds it holding the right audio.
     const auto crossfading = ramp.remaining > 0;
 
     if (crossfading)
@@ -421,7 +449,16 @@ void OrvaneK77RAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
             complementRow[i] = 1.0f - rampRow[i];
 
         for (int c = 0; c < main; ++c)
-            juce::FloatVectorOperations::multiply (bypassMixBuffer.getWritePointer (2 + c), channels[c], rampRow, numSamples);
+        {
+            auto* dryRow = bypassMixBuffer.getWritePointer (2 + c);
+            dryDelay.process (c, channels[c], dryRow, numSamples);
+            juce::FloatVectorOperations::multiply (dryRow, rampRow, numSamples);
+        }
+    }
+    else
+    {
+        for (int c = 0; c < main; ++c)
+            dryDelay.push (c, channels[c], numSamples);
     }
 
     // Calibration and the noise floor, channel by channel; then samples the model could not
@@ -505,8 +542,22 @@ void OrvaneK77RAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& b
 
     takeUpSettings();
 
+    const auto numSamples = buffer.getNumSamples();
+
+    // The host delays the other tracks by the latency it was last told, which follows the chosen
+    // factor at once, while the models take a new factor up only in the next processBlock. A
+    // block the models were not prepared for passes untouched, as in processBlock.
+    if (isReadyFor (juce::jlimit (0, buffer.getNumChannels(), getBusInputChannels (0))))
+    {
+        followFactorWithDryDelay (oversamplingFactor.load (relaxed));
+        auto* const* channels = buffer.getArrayOfWritePointers();
+
+        for (int c = 0; c < preparedMainChannels; ++c)
+            dryDelay.processInPlace (c, channels[c], numSamples);
+    }
+
     // The host's bypass publishes the In and Out levels unscaled.
-    recoverBypassed (buffer.getNumSamples(), 1.0);
+    recoverBypassed (numSamples, 1.0);
 }
 
 void OrvaneK77RAudioProcessor::recoverBypassed (int numSamples, double levelScale) noexcept
@@ -723,7 +774,7 @@ void OrvaneK77RAudioProcessor::notifyFactorChanged()
 {
     // Outside the preparation lock: a host may re-prepare the plug-in from inside a listener call.
     const std::lock_guard<std::recursive_mutex> lock (notificationMutex);
-    setLatencySamples (oversamplingFactor.load() == 1 ? 0 : oversamplingLatency);
+    setLatencySamples (latencyForFactor (oversamplingFactor.load()));
     updateHostDisplay();
 }
 

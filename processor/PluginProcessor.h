@@ -2,6 +2,7 @@
 
 #include "BusLayoutAudioProcessor.h"
 #include "CircuitModelSet.h"
+#include "DryDelay.h"
 #include "FactoryPrograms.h"
 #include "NoiseFloorGenerator.h"
 #include "Parameters.h"
@@ -21,7 +22,9 @@
     settings slots (A and B) for comparison, 13 factory programs, a calibration and an
     oversampling setting.
 
-    Block chain: the bypass crossfade rows are taken from the raw input, the main channels are
+    Block chain: the bypass crossfade rows are taken from the raw input (delayed by the latency
+    the chain reports, as the bypassed audio is, so that either lines up with the processed
+    audio and with the host's compensation of the other tracks), the main channels are
     scaled by the calibration gain and get a noise floor of 4e-5, samples the models could not
     recover from (NaN, infinities, absurd levels) are kept out of them (SampleGuard), the meters
     follow the input, the compressor/limiter model and the transformer model run (oversampled 2
@@ -46,6 +49,10 @@ public:
 
     /** Latency of the oversampled path in host samples. */
     static constexpr int oversamplingLatency = 52;
+
+    /** The latency reported for an oversampling factor: 0 at the host rate, else
+        oversamplingLatency. The bypassed audio is delayed by it as well. */
+    static constexpr int latencyForFactor (int factor) noexcept { return factor >= 2 ? oversamplingLatency : 0; }
 
     /** The most main channels the chain carries (the plug-in is mono or stereo). */
     static constexpr int maxMainChannels = 2;
@@ -80,7 +87,8 @@ public:
     /** Processes a block in place: main channels first, then the active side-chain channels. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
-    /** The host's bypass: the audio is untouched, the detectors recover and the meters move. */
+    /** The host's bypass: the audio passes delayed by the latency reported for the chosen
+        oversampling factor (untouched at factor 1), the detectors recover and the meters move. */
     void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     using juce::AudioProcessor::processBlock;
@@ -205,6 +213,8 @@ private:
     std::array<float, ParameterIndex::count> currentParameterValues() const;
     BusesLayout withSideChainFollowingMainInput (const BusesLayout& layouts) const;
 
+    bool isReadyFor (int layoutMainChannels) const noexcept;
+    void followFactorWithDryDelay (int factor) noexcept;
     void takeUpSettings() noexcept;
     void takeUpModels();
     void notifyFactorChanged();
@@ -253,6 +263,8 @@ private:
     double meterDecayPerSample = 0.9;
     juce::AudioBuffer<float> bypassMixBuffer;
     juce::AudioBuffer<float> sideChainScratch; // guarded copies of side-chain channels
+    DryDelay dryDelay; // the host input, as late as the processed audio
+    int dryDelayFactor = 1; // the oversampling factor the dry delay's length follows
     int preparedMainChannels = 0;
     bool modelsReady = false;
 

@@ -321,6 +321,56 @@ TEST_F (Vst2RawHost, HostBypassReachesTheBypassedBlockAndBack)
     EXPECT_FALSE (outputIsInput());
 }
 
+TEST_F (Vst2RawHost, BypassedAudioKeepsTheLatencyAnnounced)
+{
+    // With oversampling the plug-in announces 52 samples and the host delays every other track by
+    // them: under the host's bypass and under the plug-in's own Bypass the audio comes out that
+    // late too, bit for bit, over blocks of any length.
+    constexpr int bypassParameter = 11;
+
+    for (const auto factor : { 2, 16 })
+    {
+        for (const auto hostBypass : { true, false })
+        {
+            SCOPED_TRACE (std::string (hostBypass ? "the host's bypass" : "the plug-in's Bypass") + " at factor " + std::to_string (factor));
+            Instance instance;
+            instance.setChunk (withOversampling (instance.chunk(), factor));
+
+            // Set before the resume, which completes the crossfade: fully bypassed at once.
+            if (! hostBypass)
+                instance.setParameter (bypassParameter, 1.0f);
+
+            instance.resume (48000.0f, blockSize);
+            ASSERT_EQ (instance.effect->initialDelay, 52);
+
+            if (hostBypass)
+            {
+                ASSERT_EQ (instance.dispatch (setBypassOpcode, 0, 1), 1);
+            }
+
+            int position = 0;
+
+            for (const auto n : { 512, 37, 1, 51, 100, 512, 300 })
+            {
+                Buffers inputs (4, n), outputs (2, n);
+
+                for (int c = 0; c < 4; ++c)
+                    for (int i = 0; i < n; ++i)
+                        inputs.samples[(size_t) c][(size_t) i] = drumSample (position + i, c % 2);
+
+                instance.process (inputs.pointers.data(), outputs.pointers.data(), n);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (outputs.samples[(size_t) c][(size_t) i], position + i < 52 ? 0.0f : drumSample (position + i - 52, c))
+                            << "channel " << c << ", sample " << position + i;
+
+                position += n;
+            }
+        }
+    }
+}
+
 TEST_F (Vst2RawHost, LatencyChangeIsAnnouncedToTheHost)
 {
     Instance instance;

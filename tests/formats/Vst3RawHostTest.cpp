@@ -483,6 +483,69 @@ TEST (Vst3RawHost, HostBypassPassesTheAudioUntouchedAndIsSaved)
     EXPECT_EQ (block.out (0), block.in (0, 0));
 }
 
+TEST (Vst3RawHost, BypassedAudioKeepsTheLatencyReported)
+{
+    // With oversampling the plug-in reports 52 samples and the host delays every other track by
+    // them: under the host's bypass parameter and under the plug-in's own Bypass the audio comes
+    // out that late too, bit for bit, over blocks of any length.
+    for (const auto factor : { "2", "16" })
+    {
+        for (const auto hostBypass : { true, false })
+        {
+            SCOPED_TRACE (std::string (hostBypass ? "the host's bypass" : "the plug-in's Bypass") + " at factor " + factor);
+            auto component = makeComponent();
+            const auto state = component->saveState();
+            auto text = withAttribute (stateText (state), "Oversampling", factor);
+
+            // In the state, which the activation's preparation finds: fully bypassed at once.
+            if (! hostBypass)
+                text = withAttribute (text, "Bypass", "1");
+
+            ASSERT_EQ (component->loadState (withStateText (state, text)), kResultTrue);
+            ASSERT_TRUE (component->start ({ stereo, stereo }, stereo, false));
+            ASSERT_EQ (component->processor->getLatencySamples(), 52u);
+
+            int64 position = 0;
+            bool first = true;
+
+            for (const auto n : { 512, 37, 1, 51, 100, 512, 300 })
+            {
+                Block block ({ 2, 2 }, 2, n);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        block.in (0, c)[(size_t) i] = 0.8f * (float) std::sin (0.0123 * (double) (position + i) + c) * (float) std::cos (0.00071 * (double) (position + i));
+
+                // The host's bypass arrives with the first block.
+                auto* bypass = hostBypass && first ? new ParameterChanges() : nullptr;
+
+                if (bypass != nullptr)
+                    bypass->add (hostBypassId, { { 0, 1.0 } });
+
+                const auto result = block.process (*component->processor, bypass);
+
+                if (bypass != nullptr)
+                    bypass->release();
+
+                ASSERT_EQ (result, kResultTrue);
+                first = false;
+
+                for (int c = 0; c < 2; ++c)
+                {
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const auto k = position + i;
+                        const auto expected = k < 52 ? 0.0f : 0.8f * (float) std::sin (0.0123 * (double) (k - 52) + c) * (float) std::cos (0.00071 * (double) (k - 52));
+                        ASSERT_EQ (block.out (c)[(size_t) i], expected) << "channel " << c << ", sample " << k;
+                    }
+                }
+
+                position += n;
+            }
+        }
+    }
+}
+
 TEST (Vst3RawHost, LatencyIsZeroOrFiftyTwoWithOversampling)
 {
     auto component = makeComponent();

@@ -124,6 +124,14 @@ TEST (Allocation, ChangeOfOversamplingFactorIsTakenUpWithoutAllocating)
 
         processor->setOversamplingFactor (factor);
 
+        // The host's bypass takes the new factor's latency up first: its dry line starts afresh.
+        {
+            auto buffer = sineBlock (4, 512, 440.0, 48000.0, 0.6f);
+            AllocationCounter counter;
+            processor->processBlockBypassed (buffer, midi);
+            EXPECT_EQ (counter.count(), 0) << "the host's bypass taking up factor " << factor;
+        }
+
         for (const auto size : { 512, 1500 })
         {
             auto buffer = sineBlock (4, size, 440.0, 48000.0, 0.6f);

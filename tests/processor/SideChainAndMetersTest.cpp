@@ -181,9 +181,9 @@ TEST (ControlMeter, ReadsOneAtRestAndTheLevelDropOfASteadyToneUnderCompression)
 TEST (ControlMeter, MovesBackTowardOneUnderBothBypassesInRealTimeAtEveryFactor)
 {
     // After hard compression the audio is bypassed, by the plug-in's own Bypass (once its
-    // crossfade is over) or by the host's. The audio is left untouched, but the detectors recover
-    // as if the input were silent and the meter follows them, at the speed of the circuit's
-    // recovery whatever the oversampling factor.
+    // crossfade is over) or by the host's. The audio passes unprocessed (as late as the latency
+    // reported), but the detectors recover as if the input were silent and the meter follows
+    // them, at the speed of the circuit's recovery whatever the oversampling factor.
     for (const auto hostBypass : { false, true })
     {
         double afterHalfASecond[2] {};
@@ -218,7 +218,8 @@ TEST (ControlMeter, MovesBackTowardOneUnderBothBypassesInRealTimeAtEveryFactor)
             {
                 const auto input = sineBlock (2, blockSize, 150.0, rate, 0.7f, position);
                 const auto output = hostBypass ? processBypassed (*processor, input) : process (*processor, input);
-                ASSERT_TRUE (identical (output, input)) << what << ": the audio is untouched";
+                const auto latency = processor->getLatencySamples();
+                ASSERT_TRUE (identical (output, sineBlock (2, blockSize, 150.0, rate, 0.7f, position - latency))) << what << ": the audio passes unprocessed";
 
                 // The limiter's fast pre-detector still charges its hold capacitor for a moment
                 // after the audio stops reaching it; from then on the meter only rises.

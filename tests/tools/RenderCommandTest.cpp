@@ -198,6 +198,31 @@ TEST_F (RenderCommandTest, WavKeepsEverySampleAboveFullScaleAsFloat)
     EXPECT_TRUE (result.out.contains ("(32-bit float WAV file)")) << result.out;
 }
 
+TEST_F (RenderCommandTest, BypassedRenderLinesUpWithTheInputAtEveryFactor)
+{
+    // The render compensates the latency the plug-in reports; bypassed, the plug-in delays its
+    // input by that latency, so the file is the input, sample for sample, oversampled or not.
+    const auto input = file ("tone.wav");
+    write (input, stereoTone (0.5, 0.7f), 24);
+    const auto original = readBack (input).samples;
+
+    for (const auto factor : { "1", "2", "16" })
+    {
+        const auto output = file (juce::String ("bypassed-") + factor + ".wav");
+        const auto result = run ({ input.getFullPathName(), "-x", factor, "--set", "Bypass=Byp", "-o", output.getFullPathName() });
+        ASSERT_EQ (result.status, 0) << result.err;
+        EXPECT_TRUE (result.out.contains (juce::String ("latency        ") + (juce::String (factor) == "1" ? "0" : "52") + " samples")) << result.out;
+
+        const auto written = readBack (output).samples;
+        ASSERT_EQ (written.getNumSamples(), original.getNumSamples()) << "factor " << factor;
+        ASSERT_EQ (written.getNumChannels(), 2) << "factor " << factor;
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < written.getNumSamples(); ++i)
+                ASSERT_EQ (written.getSample (c, i), original.getSample (c, i)) << "factor " << factor << ", channel " << c << ", sample " << i;
+    }
+}
+
 TEST_F (RenderCommandTest, FlacReportsHowManySamplesItClipped)
 {
     const auto input = file ("loud.wav"), wav = file ("loud-out.wav"), flac = file ("loud-out.flac");

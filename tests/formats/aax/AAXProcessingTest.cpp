@@ -572,39 +572,47 @@ TEST (AAXNotifications, OfflineProcessingAndOthers)
     EXPECT_TRUE (processor.isInputBusActive (0));
 }
 
-TEST (AAXBypass, MasterBypassLeavesTheAudioUntouchedWhileTheDetectorsRecover)
+TEST (AAXBypass, MasterBypassPassesTheInputAsLateAsTheLatencyWhileTheDetectorsRecover)
 {
-    AAXInstance aax (2);
-    DirectProcessor direct (2);
-    aax.set (hardCompression);
-    direct.set (hardCompression);
-    auto& effect = aax.instance->effect();
-
-    juce::int64 position = 0;
-
-    // Processed, then bypassed by the host, then processed again: the bypassed blocks are the
-    // input itself and the processor runs its bypassed variant (as the direct one does).
-    for (const auto bypassed : { false, true, true, false, false })
+    for (const auto factor : { 1, 2, 16 })
     {
-        ASSERT_EQ (effect.SetParameterNormalizedValue (JuceAAX_Processor::masterBypassID, bypassed ? 1.0 : 0.0), AAX_SUCCESS);
+        AAXInstance aax (2);
+        DirectProcessor direct (2);
+        aax.set (hardCompression);
+        direct.set (hardCompression);
+        aax.processor().setOversamplingFactor (factor);
+        direct.processor->setOversamplingFactor (factor);
+        auto& effect = aax.instance->effect();
 
-        const auto input = mainSignal (2, 1024, position);
-        const auto key = sideChainSignal (1024, position);
-        const auto output = aax.run (input, key.data(), 1);
+        const auto latency = aax.processor().getLatencySamples();
+        ASSERT_EQ (latency, factor == 1 ? 0 : 52);
+        juce::int64 position = 0;
 
-        if (bypassed)
+        // Processed, then bypassed by the host, then processed again: the bypassed blocks are the
+        // input as late as the latency the host compensates (the input itself at the host rate),
+        // and the processor runs its bypassed variant (as the direct one does).
+        for (const auto bypassed : { false, true, true, false, false })
         {
-            EXPECT_TRUE (sameSamples (output, input, 2)) << "block at " << position;
+            ASSERT_EQ (effect.SetParameterNormalizedValue (JuceAAX_Processor::masterBypassID, bypassed ? 1.0 : 0.0), AAX_SUCCESS);
+
+            const auto input = mainSignal (2, 1024, position);
+            const auto key = sideChainSignal (1024, position);
+            const auto output = aax.run (input, key.data(), 1);
+
+            if (bypassed)
+            {
+                EXPECT_TRUE (sameSamples (output, mainSignal (2, 1024, position - latency), 2)) << "factor " << factor << ", block at " << position;
+            }
+
+            EXPECT_TRUE (sameSamples (output, direct.run (input, key.data(), bypassed), 2)) << "factor " << factor << ", block at " << position;
+            position += 1024;
         }
 
-        EXPECT_TRUE (sameSamples (output, direct.run (input, key.data(), bypassed), 2)) << "block at " << position;
-        position += 1024;
+        double value = -1.0;
+        ASSERT_EQ (effect.GetParameterNormalizedValue (JuceAAX_Processor::masterBypassID, &value), AAX_SUCCESS);
+        EXPECT_EQ (value, 0.0);
+        EXPECT_EQ (aax.processor().getParameters()[ParameterIndex::bypass]->getValue(), 0.0f) << "the plug-in's own Bypass is another parameter";
     }
-
-    double value = -1.0;
-    ASSERT_EQ (effect.GetParameterNormalizedValue (JuceAAX_Processor::masterBypassID, &value), AAX_SUCCESS);
-    EXPECT_EQ (value, 0.0);
-    EXPECT_EQ (aax.processor().getParameters()[ParameterIndex::bypass]->getValue(), 0.0f) << "the plug-in's own Bypass is another parameter";
 }
 
 //==============================================================================

@@ -659,6 +659,28 @@ TEST (AudioUnitBypass, PropertyWritesAndTheBypassedRender)
     EXPECT_TRUE (session.host.au().ShouldBypassEffect());
 }
 
+TEST (AudioUnitBypass, BypassedRenderIsTheInputAsLateAsTheLatency)
+{
+    // With oversampling the unit reports 52 samples of latency, which the host compensates: the
+    // bypassed render is the input that late, bit for bit (the input itself at the host rate).
+    for (const auto factor : { 1, 2, 16 })
+    {
+        Session session (2, 2, false);
+        session.host.processor().setOversamplingFactor (factor);
+        const auto latency = session.host.processor().getLatencySamples();
+        ASSERT_EQ (latency, factor == 1 ? 0 : 52);
+        ASSERT_EQ (session.host.setUInt32 (kAudioUnitProperty_BypassEffect, 1), noErr);
+
+        const auto output = session.host.renderAll (2048, 300);
+        ASSERT_EQ (output.getNumChannels(), 2);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (c, i), i < latency ? 0.0f : session.main.getSample (c, i - latency))
+                    << "factor " << factor << ", channel " << c << ", sample " << i;
+    }
+}
+
 TEST (AudioUnitBypass, TurnedOffBeforeInitializeNeedsNoPreparation)
 {
     FakeAUHost host;
