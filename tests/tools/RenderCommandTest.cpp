@@ -744,7 +744,9 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
         const auto before = contentsOf (in);
         const auto result = runWithDeadline (args, in, results);
 
-        if (c.line != nullptr)
+        if (result.status < 0)
+            ADD_FAILURE() << result.err;
+        else if (c.line != nullptr)
         {
             EXPECT_NE (result.status, 0);
             EXPECT_TRUE (result.err.startsWith ("orvane-render: ")) << result.err;
