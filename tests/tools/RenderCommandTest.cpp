@@ -529,6 +529,7 @@ struct Case
 TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
 {
     const auto path = [] (const juce::File& in, const char* name) { return in.getChildFile (name).getFullPathName(); };
+    // in.wav and the arguments after it, the audio files among them named in the case's folder.
     const auto withInput = [&] (juce::StringArray args)
     {
         return [args, &path] (const juce::File& in)
@@ -536,9 +537,7 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
             juce::StringArray all { path (in, "in.wav") };
 
             for (const auto& arg : args)
-                all.add (arg.endsWithIgnoreCase (".wav") || arg.endsWithIgnoreCase (".flac") || arg.endsWithIgnoreCase (".ogg") || arg.endsWithIgnoreCase (".mp3")
-                             ? path (in, arg.toRawUTF8())
-                             : arg);
+                all.add (juce::StringArray { ".wav", ".flac", ".ogg", ".mp3" }.contains (arg.fromLastOccurrenceOf (".", true, false)) ? path (in, arg.toRawUTF8()) : arg);
 
             return all;
         };
@@ -555,14 +554,14 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
     // A streamed file, and a 64-bit float one, render as the ordinary file of the same samples.
     const auto streamed = [&] (juce::uint32 sizeLeft) -> Case
     {
-        return { "a WAV file as a streaming writer leaves it",
+        return { sizeLeft == 0 ? "a streamed WAV file, sizes left at 0" : "a streamed WAV file, sizes left at 0xFFFFFFFF",
                  [=, &path] (const juce::File& in)
                  {
                      writeStreamedCopy (in.getChildFile ("in.wav"), in.getChildFile ("streamed.wav"), sizeLeft);
                      return juce::StringArray { path (in, "streamed.wav"), "-o", path (in, "out.wav") };
                  },
                  nullptr,
-                 [&] (const juce::File& in, const RunResult& result)
+                 [=] (const juce::File& in, const RunResult& result)
                  {
                      EXPECT_TRUE (result.out.contains ("0.25 s (read to the file's end: its header gives no length, as a streaming writer leaves it)")) << result.out;
                      renderOf (in.getChildFile ("in.wav"), in.getChildFile ("reference.wav"));
@@ -571,14 +570,14 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
     };
     const auto doubles = [&] (bool extensible) -> Case
     {
-        return { "a 64-bit float WAV file",
+        return { extensible ? "a 64-bit float WAV file, WAVE_FORMAT_EXTENSIBLE" : "a 64-bit float WAV file",
                  [=, &path] (const juce::File& in)
                  {
                      writeRawWav (in.getChildFile ("doubles.wav"), stereoTone (0.25, 0.5f), 3, 64, extensible);
                      return juce::StringArray { path (in, "doubles.wav"), "-o", path (in, "out.wav") };
                  },
                  nullptr,
-                 [&] (const juce::File& in, const RunResult& result)
+                 [=] (const juce::File& in, const RunResult& result)
                  {
                      EXPECT_TRUE (result.out.contains ("2 ch, 48000 Hz, 0.25 s\n")) << result.out;
                      writeRawWav (in.getChildFile ("floats.wav"), stereoTone (0.25, 0.5f), 3, 32, extensible);
@@ -587,9 +586,9 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
                  } };
     };
     // A loud render to an integer format: the summary's output levels are the file's, clipped.
-    const auto loudIntegerFile = [&] (const char* output, std::function<std::vector<std::vector<double>> (const juce::File&)> decode) -> Case
+    const auto loudIntegerFile = [&] (const char* what, const char* output, std::function<std::vector<std::vector<double>> (const juce::File&)> decode) -> Case
     {
-        return { "a loud render to a 24-bit file",
+        return { what,
                  [=, &path] (const juce::File& in)
                  {
                      write (in.getChildFile ("loud.wav"), stereoTone (0.5, 0.9f), 24);
@@ -624,8 +623,8 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
         // Only lossless files are written, and the summary measures what they hold.
         { "an Ogg Vorbis output", withInput ({ "-o", "out.ogg" }), "no writer for out.ogg: the renderer writes lossless files only, .wav (32-bit float), .flac, .aif or .aiff (24-bit)" },
         { "an MP3 output", withInput ({ "-o", "out.mp3" }), "no writer for out.mp3" },
-        loudIntegerFile ("loud.flac", flacSamples),
-        loudIntegerFile ("loud.aiff", decodeAiff24),
+        loudIntegerFile ("a loud render to FLAC", "loud.flac", flacSamples),
+        loudIntegerFile ("a loud render to AIFF", "loud.aiff", decodeAiff24),
         // Applied values are printed as applied; a repeated setting, the last wins.
         { "values between the texts' steps", withInput ({ "-c", "18.5", "--set", "Mix=50.5%", "--set", "HPF=33.3Hz", "-o", "out.wav" }), nullptr, [] (const juce::File&, const RunResult& result)
           {

@@ -1,5 +1,6 @@
 #include "InputFile.h"
 
+#include "NumberText.h"
 #include "PathCheck.h"
 #include "WavFileReader.h"
 
@@ -57,11 +58,6 @@ juce::int64 decodableFlacSamples (const juce::File& file)
 
     FLAC__stream_decoder_delete (decoder);
     return samples;
-}
-
-juce::String secondsText (juce::int64 samples, double rate)
-{
-    return juce::String ((double) samples / rate, 2) + " s";
 }
 } // namespace
 
@@ -139,8 +135,8 @@ InputFile InputFile::read (juce::AudioFormatManager& formats, const juce::File& 
     }
 
     if (held < promised)
-        return cannotRead ("it holds " + secondsText (held, reader->sampleRate) + " (" + juce::String (held) + " samples) of the "
-                           + secondsText (promised, reader->sampleRate) + " (" + juce::String (promised)
+        return cannotRead ("it holds " + NumberText::seconds (held, reader->sampleRate) + " (" + juce::String (held) + " samples) of the "
+                           + NumberText::seconds (promised, reader->sampleRate) + " (" + juce::String (promised)
                            + " samples) its header promises; the file was cut short");
 
     result.rate = reader->sampleRate;

@@ -40,6 +40,11 @@ std::optional<int> whole (const juce::String& text)
     return text.getIntValue();
 }
 
+juce::String seconds (juce::int64 samples, double rate)
+{
+    return juce::String ((double) samples / rate, 2) + " s";
+}
+
 juce::String applied (double value)
 {
     char digits[32];

@@ -51,10 +51,6 @@ juce::String levelText (double gain)
     return juce::String (hundredths == 0.0 ? 0.0 : hundredths / 100.0, 2) + " dBFS";
 }
 
-juce::String secondsText (juce::int64 samples, double rate)
-{
-    return juce::String ((double) samples / rate, 2) + " s";
-}
 
 /** Peak and RMS of a whole signal, over all its channels. */
 struct Levels
@@ -360,7 +356,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     const auto settingsNow = processor->getActiveSettings();
     out << "Orvane K77R render\n"
         << "  input          " << (hasInputFile ? inputFile.getFullPathName() : juce::String ("demonstration signal"))
-        << ", " << channels << " ch, " << rate << " Hz, " << secondsText (length, rate)
+        << ", " << channels << " ch, " << rate << " Hz, " << NumberText::seconds (length, rate)
         << (lengthFromFile ? " (read to the file's end: its header gives no length, as a streaming writer leaves it)" : "") << "\n"
         << "  program        " << processor->getProgramName (processor->getCurrentProgram()) << "\n"
         << "  settings       ";
@@ -385,7 +381,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         out << sideChainFile.getFullPathName() << (sideChain->getNumChannels() < channels ? " (mono, keying both channels)" : "");
 
         if (keyLength < length)
-            out << "; it ends at " << secondsText (keyLength, rate) << " (" << keyLength << " samples) of the input's " << secondsText (length, rate)
+            out << "; it ends at " << NumberText::seconds (keyLength, rate) << " (" << keyLength << " samples) of the input's " << NumberText::seconds (length, rate)
                 << ", and silence keys the rest";
 
         out << "\n";
