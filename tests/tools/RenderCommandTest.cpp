@@ -15,9 +15,9 @@
 #include <functional>
 #include <map>
 #include <sstream>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -528,7 +528,8 @@ struct Case
 // Each case runs in a child process with a deadline, so that a run that never ends fails its case.
 TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
 {
-    const auto path = [] (const juce::File& in, const char* name) { return in.getChildFile (name).getFullPathName(); };
+    const auto path = [] (const juce::File& in, const char* name)
+    { return in.getChildFile (name).getFullPathName(); };
     // in.wav and the arguments after it, the audio files among them named in the case's folder.
     const auto withInput = [&] (juce::StringArray args)
     {
@@ -547,7 +548,8 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
         return [text] (const juce::File& in, const RunResult& result)
         { EXPECT_TRUE (result.out.contains (text.replace ("<folder>", in.getFullPathName()))) << result.out; };
     };
-    const auto makeFolder = [] (const juce::File& in, const char* name) { EXPECT_TRUE (in.getChildFile (name).createDirectory()); };
+    const auto makeFolder = [] (const juce::File& in, const char* name)
+    { EXPECT_TRUE (in.getChildFile (name).createDirectory()); };
     const auto renderOf = [&] (const juce::File& input, const juce::File& output)
     { ASSERT_EQ (run ({ input.getFullPathName(), "-o", output.getFullPathName() }).status, 0); };
 
@@ -606,15 +608,24 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
                      EXPECT_GT (summaryCount (result.out, "clipped"), 1000) << result.out;
                  } };
     };
-    const auto flacSamples = [] (const juce::File& f) { return decodeFlac (f).channels; };
+    const auto flacSamples = [] (const juce::File& f)
+    { return decodeFlac (f).channels; };
 
     const Case cases[] = {
         // What is not a regular file is refused before it is opened.
-        { "a folder as input", [&] (const juce::File& in) { makeFolder (in, "takes"); return juce::StringArray { path (in, "takes"), "-o", path (in, "out.wav") }; }, "takes: it is a folder, not an audio file" },
-        { "a named pipe as input", [&] (const juce::File& in) { EXPECT_EQ (mkfifo (path (in, "pipe").toRawUTF8(), 0644), 0); return juce::StringArray { path (in, "pipe"), "-o", path (in, "out.wav") }; }, "pipe: it is a named pipe, not an audio file" },
-        { "a folder as the side chain", [&] (const juce::File& in) { makeFolder (in, "keys"); return withInput ({ "-s", path (in, "keys"), "-o", "out.wav" }) (in); }, "keys: it is a folder, not an audio file" },
+        { "a folder as input", [&] (const juce::File& in)
+          { makeFolder (in, "takes"); return juce::StringArray { path (in, "takes"), "-o", path (in, "out.wav") }; },
+          "takes: it is a folder, not an audio file" },
+        { "a named pipe as input", [&] (const juce::File& in)
+          { EXPECT_EQ (mkfifo (path (in, "pipe").toRawUTF8(), 0644), 0); return juce::StringArray { path (in, "pipe"), "-o", path (in, "out.wav") }; },
+          "pipe: it is a named pipe, not an audio file" },
+        { "a folder as the side chain", [&] (const juce::File& in)
+          { makeFolder (in, "keys"); return withInput ({ "-s", path (in, "keys"), "-o", "out.wav" }) (in); },
+          "keys: it is a folder, not an audio file" },
         { "-s as the last argument", withInput ({ "-o", "out.wav", "-s" }), "-s takes a side-chain file" },
-        { "a missing input", [&] (const juce::File& in) { return juce::StringArray { path (in, "missing.wav"), "-o", path (in, "out.wav") }; }, "missing.wav: no such file" },
+        { "a missing input", [&] (const juce::File& in)
+          { return juce::StringArray { path (in, "missing.wav"), "-o", path (in, "out.wav") }; },
+          "missing.wav: no such file" },
         // Streamed and 64-bit float WAV files are read; a file cut short stays refused (above).
         streamed (0xffffffff),
         streamed (0),
@@ -633,7 +644,10 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
           } },
         { "a setting given twice", withInput ({ "--set", "Mix=20%", "--set", "Mix=30%", "-o", "out.wav" }), nullptr, summarySays ("settings       Mix 30%,") },
         // The side chain: what is used and what is not is said; what cannot be used is refused.
-        { "a key with Ext SideChain Off", [&] (const juce::File& in) { write (in.getChildFile ("key.wav"), stereoTone (0.25, 0.5f), 24); return withInput ({ "-s", "key.wav", "--set", "Ext SideChain=Off", "-o", "out.wav" }) (in); }, nullptr, summarySays ("side chain     internal (Ext SideChain Off: <folder>/key.wav is not used)") },
+        { "a key with Ext SideChain Off", [&] (const juce::File& in)
+          { write (in.getChildFile ("key.wav"), stereoTone (0.25, 0.5f), 24); return withInput ({ "-s", "key.wav", "--set", "Ext SideChain=Off", "-o", "out.wav" }) (in); },
+          nullptr,
+          summarySays ("side chain     internal (Ext SideChain Off: <folder>/key.wav is not used)") },
         { "a stereo key for a mono input", [&] (const juce::File& in)
           {
               write (in.getChildFile ("mono.wav"), tone (1, 0.25, 0.5f), 24);
@@ -641,12 +655,24 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
               return juce::StringArray { path (in, "mono.wav"), "-s", path (in, "key.wav"), "-o", path (in, "out.wav") };
           },
           "the side chain takes a key with no more channels than the input (mono); " },
-        { "a 4-channel key for a stereo input", [&] (const juce::File& in) { write (in.getChildFile ("key.wav"), tone (4, 0.25, 0.5f), 24); return withInput ({ "-s", "key.wav", "-o", "out.wav" }) (in); }, "the side chain takes a key with no more channels than the input (mono or stereo); " },
-        { "a 4-channel input", [&] (const juce::File& in) { write (in.getChildFile ("four.wav"), tone (4, 0.25, 0.5f), 24); return juce::StringArray { path (in, "four.wav"), "-o", path (in, "out.wav") }; }, "the channel is mono or stereo; the input has 4 channels" },
-        { "a mono key for a stereo input", [&] (const juce::File& in) { write (in.getChildFile ("key.wav"), tone (1, 0.25, 0.5f), 24); return withInput ({ "-s", "key.wav", "-o", "out.wav" }) (in); }, nullptr, summarySays ("side chain     <folder>/key.wav (mono, keying both channels)\n") },
-        { "a key shorter than the input", [&] (const juce::File& in) { write (in.getChildFile ("key.wav"), stereoTone (0.1, 0.5f), 24); return withInput ({ "-s", "key.wav", "-o", "out.wav" }) (in); }, nullptr, summarySays ("side chain     <folder>/key.wav; it ends at 0.10 s (4800 samples) of the input's 0.25 s, and silence keys the rest\n") },
+        { "a 4-channel key for a stereo input", [&] (const juce::File& in)
+          { write (in.getChildFile ("key.wav"), tone (4, 0.25, 0.5f), 24); return withInput ({ "-s", "key.wav", "-o", "out.wav" }) (in); },
+          "the side chain takes a key with no more channels than the input (mono or stereo); " },
+        { "a 4-channel input", [&] (const juce::File& in)
+          { write (in.getChildFile ("four.wav"), tone (4, 0.25, 0.5f), 24); return juce::StringArray { path (in, "four.wav"), "-o", path (in, "out.wav") }; },
+          "the channel is mono or stereo; the input has 4 channels" },
+        { "a mono key for a stereo input", [&] (const juce::File& in)
+          { write (in.getChildFile ("key.wav"), tone (1, 0.25, 0.5f), 24); return withInput ({ "-s", "key.wav", "-o", "out.wav" }) (in); },
+          nullptr,
+          summarySays ("side chain     <folder>/key.wav (mono, keying both channels)\n") },
+        { "a key shorter than the input", [&] (const juce::File& in)
+          { write (in.getChildFile ("key.wav"), stereoTone (0.1, 0.5f), 24); return withInput ({ "-s", "key.wav", "-o", "out.wav" }) (in); },
+          nullptr,
+          summarySays ("side chain     <folder>/key.wav; it ends at 0.10 s (4800 samples) of the input's 0.25 s, and silence keys the rest\n") },
         // Output paths: refused and left as they are, or written through a link.
-        { "a folder named like the output", [&] (const juce::File& in) { makeFolder (in, "out.wav"); return withInput ({ "-o", "out.wav" }) (in); }, "out.wav: it is a folder, not a file" },
+        { "a folder named like the output", [&] (const juce::File& in)
+          { makeFolder (in, "out.wav"); return withInput ({ "-o", "out.wav" }) (in); },
+          "out.wav: it is a folder, not a file" },
         { "a read-only output file", [&] (const juce::File& in)
           {
               EXPECT_TRUE (in.getChildFile ("out.wav").replaceWithText ("earlier render"));
@@ -660,8 +686,7 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
           {
               EXPECT_TRUE (in.getChildFile ("take.wav").replaceWithText ("earlier render"));
               EXPECT_TRUE (juce::File (path (in, "take.wav")).createSymbolicLink (in.getChildFile ("link.wav"), false));
-              return withInput ({ "-o", "link.wav" }) (in);
-          },
+              return withInput ({ "-o", "link.wav" }) (in); },
           nullptr,
           [] (const juce::File& in, const RunResult& result)
           {
@@ -675,8 +700,7 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
         { "a symbolic link to a file not there yet", [&] (const juce::File& in)
           {
               EXPECT_TRUE (juce::File (path (in, "new.flac")).createSymbolicLink (in.getChildFile ("link.flac"), false));
-              return withInput ({ "-o", "link.flac" }) (in);
-          },
+              return withInput ({ "-o", "link.flac" }) (in); },
           nullptr,
           [] (const juce::File& in, const RunResult&)
           {
@@ -694,7 +718,9 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
         { "a second input file", withInput ({ "in.wav", "-o", "out.wav" }), "one input file at a time: " },
         { "--rate with an input file", withInput ({ "--rate", "44100", "-o", "out.wav" }), "--rate shapes the demonstration signal, which the input file " },
         { "--seconds with an input file", withInput ({ "--seconds", "2", "-o", "out.wav" }), "--seconds shapes the demonstration signal, which the input file " },
-        { "--seconds 0", [&] (const juce::File& in) { return juce::StringArray { "--seconds", "0", "-o", path (in, "out.wav") }; }, "--seconds takes the demonstration signal's length" },
+        { "--seconds 0", [&] (const juce::File& in)
+          { return juce::StringArray { "--seconds", "0", "-o", path (in, "out.wav") }; },
+          "--seconds takes the demonstration signal's length" },
         { "an unknown option", withInput ({ "--frobnicate", "-o", "out.wav" }), "unknown option --frobnicate" },
         // Settings and programs.
         { "Threshold=banana", withInput ({ "--set", "Threshold=banana", "-o", "out.wav" }), "Threshold takes -20 to 10dBu in steps of 2dBu" },
@@ -713,8 +739,7 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
               signal.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
               signal.setSample (1, 2000, std::numeric_limits<float>::infinity());
               writeRawWav (in.getChildFile ("odd.wav"), signal, 3, 32, false);
-              return juce::StringArray { path (in, "odd.wav"), "-o", path (in, "out.wav") };
-          },
+              return juce::StringArray { path (in, "odd.wav"), "-o", path (in, "out.wav") }; },
           nullptr,
           [] (const juce::File& in, const RunResult& result)
           {

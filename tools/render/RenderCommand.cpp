@@ -51,7 +51,6 @@ juce::String levelText (double gain)
     return juce::String (hundredths == 0.0 ? 0.0 : hundredths / 100.0, 2) + " dBFS";
 }
 
-
 /** Peak and RMS of a whole signal, over all its channels. */
 struct Levels
 {
@@ -201,9 +200,13 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     const auto hasInputFile = inputFile != juce::File();
 
     // The output's path and format are checked before anything is read or rendered.
-    const auto output = OutputFile::prepare (options.output != juce::File() ? options.output
-                                             : hasInputFile             ? inputFile.getSiblingFile (inputFile.getFileNameWithoutExtension() + "-k77r.wav")
-                                                                        : juce::File::getCurrentWorkingDirectory().getChildFile ("demo-k77r.wav"));
+    auto outputPath = options.output;
+
+    if (outputPath == juce::File())
+        outputPath = hasInputFile ? inputFile.getSiblingFile (inputFile.getFileNameWithoutExtension() + "-k77r.wav")
+                                  : juce::File::getCurrentWorkingDirectory().getChildFile ("demo-k77r.wav");
+
+    const auto output = OutputFile::prepare (outputPath);
 
     if (output.error.isNotEmpty())
         return fail (err, output.error);
@@ -251,8 +254,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         // The side-chain input has the main input's channels; a mono key feeds them all. A key
         // with more channels than that is refused as such an input is, rather than used in part.
         if (key.samples.getNumChannels() > channels)
-            return fail (err, "the side chain takes a key with no more channels than the input (" + juce::String (channels == 1 ? "mono" : "mono or stereo") + "); "
-                                  + sideChainFile.getFullPathName() + " has " + juce::String (key.samples.getNumChannels()) + " channels");
+            return fail (err, "the side chain takes a key with no more channels than the input (" + juce::String (channels == 1 ? "mono" : "mono or stereo") + "); " + sideChainFile.getFullPathName() + " has " + juce::String (key.samples.getNumChannels()) + " channels");
 
         sideChain = std::move (key.samples);
     }
