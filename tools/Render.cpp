@@ -1,6 +1,6 @@
 // orvane-render: runs audio through the channel offline, exactly as a host would, block by block.
 //
-//   orvane-render [input.wav|flac] [options]
+//   orvane-render [input.wav|.flac|.aiff] [options]
 //
 // Without an input file it renders a built-in demonstration signal; --help lists the options.
 

@@ -1,13 +1,17 @@
 #include "InputFile.h"
 
+#include "NumberText.h"
+#include "PathCheck.h"
+#include "WavFileReader.h"
+
 #include <FLAC/stream_decoder.h>
 
 #include <limits>
 
 namespace
 {
-/** Passes a file's bytes to a reader and remembers where the reader last placed the stream: a
-    PCM reader places it at the sample it reads, which tells where the file's sample data starts. */
+/** Passes a file's bytes to a reader and remembers where the reader last placed the stream: the
+    AIFF reader places it at the sample it reads, which tells where the file's sample data starts. */
 class TrackingInputStream final : public juce::InputStream
 {
 public:
@@ -55,11 +59,6 @@ juce::int64 decodableFlacSamples (const juce::File& file)
     FLAC__stream_decoder_delete (decoder);
     return samples;
 }
-
-juce::String secondsText (juce::int64 samples, double rate)
-{
-    return juce::String ((double) samples / rate, 2) + " s";
-}
 } // namespace
 
 InputFile InputFile::read (juce::AudioFormatManager& formats, const juce::File& file)
@@ -67,33 +66,60 @@ InputFile InputFile::read (juce::AudioFormatManager& formats, const juce::File& 
     InputFile result;
     const auto cannotRead = [&] (const juce::String& why)
     {
-        result.error = "cannot read " + file.getFullPathName() + why;
+        result.error = "cannot read " + file.getFullPathName() + ": " + why;
         return std::move (result);
     };
 
-    auto source = file.createInputStream();
+    if (! file.exists())
+        return cannotRead ("no such file");
 
-    if (source == nullptr)
-        return cannotRead ({});
+    if (const auto what = PathCheck::notAFile (file); what.isNotEmpty())
+        return cannotRead ("it is " + what + ", not an audio file");
 
-    auto tracked = std::make_unique<TrackingInputStream> (std::move (source));
-    auto& stream = *tracked;
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (tracked)));
+    auto source = std::make_unique<juce::FileInputStream> (file);
 
-    if (reader == nullptr)
-        return cannotRead (": not an audio file the renderer reads (WAV, AIFF or FLAC)");
+    if (source->failedToOpen())
+        return cannotRead (source->getStatus().getErrorMessage());
+
+    // WAV files are read by the renderer's own reader; the held length of the other formats is
+    // found below.
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    TrackingInputStream* tracked = nullptr;
+    juce::int64 held = 0;
+
+    if (WavFileReader::startsLikeWav (*source))
+    {
+        auto wav = std::make_unique<WavFileReader> (source.release());
+
+        if (wav->error.isNotEmpty())
+            return cannotRead (wav->error);
+
+        held = wav->heldFrames;
+        result.lengthFromFile = wav->lengthFromFile;
+        reader = std::move (wav);
+    }
+    else
+    {
+        auto tracking = std::make_unique<TrackingInputStream> (std::move (source));
+        tracked = tracking.get();
+        reader.reset (formats.createReaderFor (std::move (tracking)));
+
+        if (reader == nullptr)
+            return cannotRead ("not an audio file the renderer reads (WAV, AIFF or FLAC)");
+
+        held = reader->lengthInSamples;
+    }
 
     const auto promised = reader->lengthInSamples;
     const auto channels = (int) reader->numChannels;
 
     if (promised > std::numeric_limits<int>::max() || channels < 1 || reader->sampleRate <= 0.0)
-        return cannotRead (": " + juce::String (promised) + " samples of " + juce::String (channels) + " channels at " + juce::String (reader->sampleRate) + " Hz");
+        return cannotRead (juce::String (promised) + " samples of " + juce::String (channels) + " channels at " + juce::String (reader->sampleRate) + " Hz");
 
-    // The samples the file really holds, found before anything the header promises is allocated:
-    // a FLAC file holds the samples of its complete frames; a PCM file holds whole frames from
-    // where its sample data starts (where the reader places the stream to read the first sample)
-    // to its end.
-    auto held = promised;
+    // The samples the other formats really hold, found before anything the header promises is
+    // allocated: a FLAC file holds the samples of its complete frames; an AIFF file holds whole
+    // frames from where its sample data starts (where the reader places the stream to read the
+    // first sample) to its end.
     const auto format = reader->getFormatName();
     const auto bytesPerFrame = (juce::int64) channels * (juce::int64) (reader->bitsPerSample / 8);
 
@@ -101,16 +127,16 @@ InputFile InputFile::read (juce::AudioFormatManager& formats, const juce::File& 
     {
         held = juce::jmin (promised, decodableFlacSamples (file));
     }
-    else if ((format == "WAV file" || format == "AIFF file") && promised > 0 && bytesPerFrame > 0)
+    else if (format == "AIFF file" && tracked != nullptr && promised > 0 && bytesPerFrame > 0)
     {
         juce::AudioBuffer<float> first (channels, 1);
         reader->read (&first, 0, 1, 0, true, true);
-        held = juce::jlimit ((juce::int64) 0, promised, (stream.getTotalLength() - stream.lastPlaced) / bytesPerFrame);
+        held = juce::jlimit ((juce::int64) 0, promised, (tracked->getTotalLength() - tracked->lastPlaced) / bytesPerFrame);
     }
 
     if (held < promised)
-        return cannotRead (": it holds " + secondsText (held, reader->sampleRate) + " (" + juce::String (held) + " samples) of the "
-                           + secondsText (promised, reader->sampleRate) + " (" + juce::String (promised)
+        return cannotRead ("it holds " + NumberText::seconds (held, reader->sampleRate) + " (" + juce::String (held) + " samples) of the "
+                           + NumberText::seconds (promised, reader->sampleRate) + " (" + juce::String (promised)
                            + " samples) its header promises; the file was cut short");
 
     result.rate = reader->sampleRate;

@@ -1,5 +1,7 @@
 #include "ParameterTextCheck.h"
 
+#include "NumberText.h"
+
 #include <cmath>
 
 namespace
@@ -41,38 +43,6 @@ juce::StringArray choicesOf (const SlotParameter& parameter)
         choices.add (parameter.getText ((float) i / (float) last, 100));
 
     return choices;
-}
-
-/** Splits "<number>[ ][unit]" into its number; false for anything else. The number is a plain
-    decimal (sign, digits, point), as the listing shows them. */
-bool readNumber (const juce::String& text, const juce::String& unit, double& number)
-{
-    auto p = text.getCharPointer();
-    const auto start = p;
-
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    int digits = 0;
-
-    while (p.isDigit())
-        ++p, ++digits;
-
-    if (*p == '.')
-        for (++p; p.isDigit(); ++p)
-            ++digits;
-
-    if (digits == 0)
-        return false;
-
-    const auto numberText = juce::String (start, p);
-    const auto rest = juce::String (p).trimStart();
-
-    if (rest.isNotEmpty() && ! rest.equalsIgnoreCase (unit))
-        return false;
-
-    number = numberText.getDoubleValue();
-    return true;
 }
 
 bool onGrid (const NumberForm& form, double number)
@@ -118,9 +88,7 @@ Outcome check (const SlotParameter& parameter, const juce::String& text)
 
     if (const auto* form = numberFormOf (parameter))
     {
-        double number = 0.0;
-
-        if (readNumber (trimmed, form->unit, number) && onGrid (*form, number))
+        if (const auto number = NumberText::decimal (trimmed, form->unit); number.has_value() && onGrid (*form, *number))
             outcome.textForParameter = trimmed;
     }
     else

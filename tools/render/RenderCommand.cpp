@@ -1,8 +1,11 @@
 #include "RenderCommand.h"
 
 #include "InputFile.h"
+#include "NumberText.h"
+#include "OutputFile.h"
 #include "ParameterTextCheck.h"
 #include "PluginProcessor.h"
+#include "RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -13,19 +16,22 @@ namespace
 {
 void usage (std::ostream& out)
 {
-    out << "usage: orvane-render [input.wav|input.flac] [options]\n"
+    out << "usage: orvane-render [input.wav|.flac|.aiff] [options]\n"
            "  -o, --output FILE        output file (default: <input>-k77r.wav or demo-k77r.wav): .wav is written as\n"
-           "                           32-bit float (levels above full scale kept), .flac as 24-bit integers\n"
-           "                           (levels above full scale clipped; the summary counts them)\n"
-           "  -s, --sidechain FILE     external side-chain input (keys the detectors; switches Ext SideChain on)\n"
+           "                           32-bit float (levels above full scale kept), .flac, .aif or .aiff as 24-bit\n"
+           "                           integers (levels above full scale clipped; the summary counts them); a\n"
+           "                           symbolic link is written through to its file\n"
+           "  -s, --sidechain FILE     external side-chain input (keys the detectors; switches Ext SideChain on);\n"
+           "                           mono, or as many channels as the input\n"
            "  -p, --program NAME|N     factory program by name or number (0 to 12)\n"
            "      --set NAME=VALUE     a parameter by name and value, e.g. --set Threshold=-10dBu --set Ratio=6:1\n"
            "                           (repeatable; applied after the program; --list shows what each accepts)\n"
            "  -c, --calibration DBU    level in dBu that 0 dBFS stands for, 16 to 24 (default: the user's default, else 22)\n"
            "  -x, --oversampling N     oversampling factor 1, 2, 4, 8 or 16 (default: the user's default, else 1)\n"
-           "  -b, --block N            host block size (default 512)\n"
-           "      --seconds S          length of the demonstration signal (default 8)\n"
-           "      --rate HZ            sample rate of the demonstration signal (default 48000)\n"
+           "  -b, --block N            host block size, 1 to 65536 (default 512)\n"
+           "      --seconds S          length of the demonstration signal, up to 600 (default 8; without an input file)\n"
+           "      --rate HZ            sample rate of the demonstration signal, 8000 to 768000 (default 48000;\n"
+           "                           without an input file)\n"
            "      --list               list the programs and parameters, then exit\n"
            "  -h, --help               this text\n";
 }
@@ -37,7 +43,12 @@ double toDecibels (double gain)
 
 juce::String levelText (double gain)
 {
-    return gain > 0.0 ? juce::String (toDecibels (gain), 2) + " dBFS" : juce::String ("-inf dBFS");
+    if (! (gain > 0.0))
+        return "-inf dBFS";
+
+    // Rounded before it is printed, so that a level a hair below full scale reads 0.00, not -0.00.
+    const auto hundredths = std::round (toDecibels (gain) * 100.0);
+    return juce::String (hundredths == 0.0 ? 0.0 : hundredths / 100.0, 2) + " dBFS";
 }
 
 /** Peak and RMS of a whole signal, over all its channels. */
@@ -118,31 +129,21 @@ SlotParameter* findParameter (OrvaneK77RAudioProcessor& processor, const juce::S
     return nullptr;
 }
 
-/** Writes a rendered signal through a temporary file that replaces the target only once it is
-    complete, so that a failure leaves no file (and an existing one untouched). Returns an error, or
-    nothing. */
-juce::String writeFile (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& signal, double rate, int bits)
+/** A parameter's value as the channel applies it: the continuous ones unrounded (their texts
+    round to whole units), the others by their own text. */
+juce::String appliedText (SlotParameter& parameter, const OrvaneK77RData& settings)
 {
-    const auto cannotWrite = "cannot write " + file.getFullPathName();
-    juce::TemporaryFile temporary (file);
-    auto stream = temporary.getFile().createOutputStream();
-
-    if (stream == nullptr)
-        return cannotWrite;
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, (unsigned int) signal.getNumChannels(), bits, {}, 0));
-
-    if (writer == nullptr)
-        return cannotWrite;
-
-    stream.release();
-    const auto written = writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
-    writer.reset(); // completes the file
-
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-        return cannotWrite;
-
-    return {};
+    switch (parameter.getParameterIndex())
+    {
+        case ParameterIndex::mix:
+            return NumberText::applied (settings.mixAmount * 100.0) + "%";
+        case ParameterIndex::hpf:
+            return NumberText::applied (settings.hpfFrequency) + "Hz";
+        case ParameterIndex::gain:
+            return NumberText::applied (settings.gainDb) + "dB";
+        default:
+            return parameter.getCurrentValueAsText();
+    }
 }
 
 /** A failure: one line on the error stream (line breaks in names or values become spaces), and
@@ -158,58 +159,25 @@ namespace RenderCommand
 {
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 {
-    juce::File inputFile, outputFile, sideChainFile;
-    juce::String program;
-    juce::StringArray settings;
-    std::optional<double> calibration;
-    std::optional<int> oversampling;
-    int blockSize = 512;
-    double seconds = 8.0, demoRate = 48000.0;
-    bool list = false;
+    const auto options = RenderOptions::parse (args);
 
-    for (int i = 0; i < args.size(); ++i)
+    if (options.error.isEmpty() && options.help)
     {
-        const auto& arg = args[i];
-        const auto next = [&]() -> juce::String
-        { return i + 1 < args.size() ? args[++i] : juce::String(); };
+        usage (out);
+        return 0;
+    }
 
-        if (arg == "-h" || arg == "--help")
-        {
+    if (options.error.isNotEmpty())
+    {
+        if (options.unknownOption)
             usage (out);
-            return 0;
-        }
-        else if (arg == "-o" || arg == "--output")
-            outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "-s" || arg == "--sidechain")
-            sideChainFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
-        else if (arg == "-p" || arg == "--program")
-            program = next();
-        else if (arg == "--set")
-            settings.add (next());
-        else if (arg == "-c" || arg == "--calibration")
-            calibration = next().getDoubleValue();
-        else if (arg == "-x" || arg == "--oversampling")
-            oversampling = next().getIntValue();
-        else if (arg == "-b" || arg == "--block")
-            blockSize = next().getIntValue();
-        else if (arg == "--seconds")
-            seconds = next().getDoubleValue();
-        else if (arg == "--rate")
-            demoRate = next().getDoubleValue();
-        else if (arg == "--list")
-            list = true;
-        else if (arg.startsWith ("-"))
-        {
-            usage (out);
-            return fail (err, "unknown option " + arg);
-        }
-        else
-            inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+
+        return fail (err, options.error);
     }
 
     auto processor = OrvaneK77RAudioProcessor::create (juce::AudioProcessor::wrapperType_Standalone);
 
-    if (list)
+    if (options.list)
     {
         out << "programs:\n";
 
@@ -228,37 +196,29 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         return 0;
     }
 
-    if (blockSize < 1 || blockSize > 65536)
-        return fail (err, "block size must be 1 to 65536");
+    const auto& inputFile = options.input;
+    const auto hasInputFile = inputFile != juce::File();
 
-    if (oversampling.has_value() && *oversampling != 1 && *oversampling != 2 && *oversampling != 4 && *oversampling != 8
-        && *oversampling != 16)
-        return fail (err, "oversampling must be 1, 2, 4, 8 or 16");
+    // The output's path and format are checked before anything is read or rendered.
+    auto outputPath = options.output;
 
-    if (calibration.has_value() && ! SettingRanges::isCalibration (*calibration))
-        return fail (err, "calibration must be 16 to 24 dBu");
+    if (outputPath == juce::File())
+        outputPath = hasInputFile ? inputFile.getSiblingFile (inputFile.getFileNameWithoutExtension() + "-k77r.wav")
+                                  : juce::File::getCurrentWorkingDirectory().getChildFile ("demo-k77r.wav");
+
+    const auto output = OutputFile::prepare (outputPath);
+
+    if (output.error.isNotEmpty())
+        return fail (err, output.error);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    if (outputFile == juce::File())
-        outputFile = inputFile != juce::File() ? inputFile.getSiblingFile (inputFile.getFileNameWithoutExtension() + "-k77r.wav")
-                                               : juce::File::getCurrentWorkingDirectory().getChildFile ("demo-k77r.wav");
-
-    auto* format = formats.findFormatForFileExtension (outputFile.getFileExtension());
-
-    if (format == nullptr)
-        return fail (err, "no writer for " + outputFile.getFileName() + " (write .wav or .flac)");
-
-    // WAV keeps the channel's output as it is, above full scale included; the other formats hold
-    // integers.
-    const auto floatingPoint = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
-    const auto bits = floatingPoint ? 32 : 24;
-
-    double rate = demoRate;
+    double rate = options.rate;
     juce::AudioBuffer<float> inputSignal;
+    auto lengthFromFile = false;
 
-    if (inputFile != juce::File())
+    if (hasInputFile)
     {
         auto loaded = InputFile::read (formats, inputFile);
 
@@ -266,15 +226,11 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
             return fail (err, loaded.error);
 
         rate = loaded.rate;
+        lengthFromFile = loaded.lengthFromFile;
         inputSignal = std::move (loaded.samples);
     }
     else
-    {
-        if (! (demoRate >= 8000.0 && demoRate <= 768000.0) || ! (seconds > 0.0 && seconds <= 600.0))
-            return fail (err, "demonstration signal: rate 8000 to 768000 Hz, 0 to 600 seconds");
-
-        inputSignal = demonstrationSignal (rate, seconds);
-    }
+        inputSignal = demonstrationSignal (rate, options.seconds);
 
     const auto& input = inputSignal;
     const auto channels = input.getNumChannels();
@@ -283,6 +239,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         return fail (err, "the channel is mono or stereo; the input has " + juce::String (channels) + " channels");
 
     std::optional<juce::AudioBuffer<float>> sideChain;
+    const auto& sideChainFile = options.sideChain;
 
     if (sideChainFile != juce::File())
     {
@@ -294,12 +251,19 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         if (key.rate != rate)
             return fail (err, "the side chain's sample rate differs from the input's");
 
+        // The side-chain input has the main input's channels; a mono key feeds them all. A key
+        // with more channels than that is refused as such an input is, rather than used in part.
+        if (key.samples.getNumChannels() > channels)
+            return fail (err, "the side chain takes a key with no more channels than the input (" + juce::String (channels == 1 ? "mono" : "mono or stereo") + "); " + sideChainFile.getFullPathName() + " has " + juce::String (key.samples.getNumChannels()) + " channels");
+
         sideChain = std::move (key.samples);
     }
 
     // The host's part: bus layout, program, settings, preparation.
     if (! processor->setBusesLayout (OrvaneK77RAudioProcessor::layoutFor (channels, sideChain.has_value())))
         return fail (err, "layout not supported");
+
+    const auto& program = options.program;
 
     if (program.isNotEmpty())
     {
@@ -318,7 +282,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     if (sideChain.has_value())
         processor->setParameter (ParameterIndex::extSidechain, 1.0f);
 
-    for (const auto& setting : settings)
+    for (const auto& setting : options.settings)
     {
         auto* parameter = findParameter (*processor, setting.upToFirstOccurrenceOf ("=", false, false).trim());
 
@@ -333,11 +297,13 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         parameter->setValue (checked.value);
     }
 
-    if (calibration.has_value())
-        processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (*calibration));
+    if (options.calibration.has_value())
+        processor->setActiveCalibrationGain (OrvaneK77RData::calibrationGainForDbu (*options.calibration));
 
-    if (oversampling.has_value())
-        processor->setOversamplingFactor (*oversampling);
+    if (options.oversampling.has_value())
+        processor->setOversamplingFactor (*options.oversampling);
+
+    const auto blockSize = options.blockSize;
     processor->prepareToPlay (rate, blockSize);
 
     // Render, compensating the latency so that the output lines up with the input.
@@ -346,7 +312,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
     const auto total = length + latency;
     const auto bufferChannels = channels * (sideChain.has_value() ? 2 : 1);
     juce::AudioBuffer<float> block (bufferChannels, blockSize);
-    juce::AudioBuffer<float> output (channels, length);
+    juce::AudioBuffer<float> rendered (channels, length);
     juce::MidiBuffer midi;
     double smallestGainRatio = 1.0;
 
@@ -378,49 +344,74 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 
         if (count > 0)
             for (int c = 0; c < channels; ++c)
-                output.copyFrom (c, destination, block, c, first, count);
+                rendered.copyFrom (c, destination, block, c, first, count);
     }
 
-    if (const auto error = writeFile (*format, outputFile, output, rate, bits); error.isNotEmpty())
+    // The summary measures the samples the file holds.
+    const auto held = output.heldSamples (rendered);
+
+    if (const auto error = output.write (held, rate); error.isNotEmpty())
         return fail (err, error);
 
-    const auto in = levelsOf (input), outLevels = levelsOf (output);
-    const auto aboveFullScale = samplesAboveFullScale (output);
+    const auto in = levelsOf (input), outLevels = levelsOf (held);
+    const auto aboveFullScale = samplesAboveFullScale (rendered);
     const auto settingsNow = processor->getActiveSettings();
     out << "Orvane K77R render\n"
-        << "  input          " << (inputFile != juce::File() ? inputFile.getFullPathName() : juce::String ("demonstration signal"))
-        << ", " << channels << " ch, " << rate << " Hz, " << juce::String ((double) length / rate, 2) << " s\n"
+        << "  input          " << (hasInputFile ? inputFile.getFullPathName() : juce::String ("demonstration signal"))
+        << ", " << channels << " ch, " << rate << " Hz, " << NumberText::seconds (length, rate)
+        << (lengthFromFile ? " (read to the file's end: its header gives no length, as a streaming writer leaves it)" : "") << "\n"
         << "  program        " << processor->getProgramName (processor->getCurrentProgram()) << "\n"
         << "  settings       ";
 
     for (int i = 0; i < ParameterIndex::count; ++i)
     {
         auto* p = processor->getSlotParameter (i);
-        out << p->getName (100) << " " << p->getCurrentValueAsText() << (i + 1 < ParameterIndex::count ? ", " : "\n");
+        out << p->getName (100) << " " << appliedText (*p, settingsNow) << (i + 1 < ParameterIndex::count ? ", " : "\n");
     }
 
-    out << "  calibration    " << SavedState::calibrationDbuForGain (settingsNow.calibrationGain) << " dBu at 0 dBFS\n"
+    out << "  calibration    " << NumberText::applied (toDecibels (settingsNow.calibrationGain / OrvaneK77RData::calibrationReference)) << " dBu at 0 dBFS\n"
         << "  oversampling   " << processor->getOversamplingFactor() << "x, block " << blockSize << "\n"
-        << "  side chain     " << (sideChain.has_value() ? sideChainFile.getFullPathName() : juce::String ("internal")) << "\n"
-        << "  input          peak " << levelText (in.peak) << ", RMS " << levelText (in.rms) << "\n"
-        << "  output         peak " << levelText (outLevels.peak) << ", RMS " << levelText (outLevels.rms) << "\n"
-        << "  gain reduction largest " << juce::String (std::max (0.0, -toDecibels (smallestGainRatio)), 2)
-        << " dB (the Control meter: the gain element's gain against rest, averaged over 0.4 s)\n"
-        << "  latency        " << latency << " samples (compensated in the file)\n";
+        << "  side chain     ";
+
+    if (! sideChain.has_value())
+        out << "internal\n";
+    else if (! settingsNow.extSidechain)
+        out << "internal (Ext SideChain Off: " << sideChainFile.getFullPathName() << " is not used)\n";
+    else
+    {
+        const auto keyLength = sideChain->getNumSamples();
+        out << sideChainFile.getFullPathName() << (sideChain->getNumChannels() < channels ? " (mono, keying both channels)" : "");
+
+        if (keyLength < length)
+            out << "; it ends at " << NumberText::seconds (keyLength, rate) << " (" << keyLength << " samples) of the input's " << NumberText::seconds (length, rate)
+                << ", and silence keys the rest";
+
+        out << "\n";
+    }
+
+    out << "  input          peak " << levelText (in.peak) << ", RMS " << levelText (in.rms) << "\n"
+        << "  output         peak " << levelText (outLevels.peak) << ", RMS " << levelText (outLevels.rms)
+        << (output.floatingPoint ? "" : " (the samples the file holds)") << "\n";
 
     const auto samples = (juce::int64) length * channels;
 
-    if (floatingPoint)
+    if (output.floatingPoint)
         out << "  above 0 dBFS   " << aboveFullScale << " of " << samples << " samples, kept in the 32-bit float file\n";
     else if (aboveFullScale > 0)
-        out << "  clipped        " << aboveFullScale << " of " << samples << " samples were above 0 dBFS and are held at full scale in the "
-            << bits << "-bit file; to keep them, lower the Gain or write WAV (32-bit float)\n";
+        out << "  clipped        " << aboveFullScale << " of " << samples << " samples were above 0 dBFS (up to "
+            << levelText (levelsOf (rendered).peak) << ") and are held at full scale in the 24-bit file; to keep them, lower the Gain or write WAV (32-bit float)\n";
     else
         out << "  clipped        none (no sample above 0 dBFS)\n";
 
-    out << "  written        " << outputFile.getFullPathName() << " (" << bits << "-bit " << (floatingPoint ? "float " : "")
-        << format->getFormatName() << ")\n";
+    out << "  gain reduction largest " << juce::String (std::max (0.0, -toDecibels (smallestGainRatio)), 2)
+        << " dB (the Control meter: the gain element's gain against rest, averaged over 0.4 s)\n"
+        << "  latency        " << latency << " samples (compensated in the file)\n"
+        << "  written        " << output.target.getFullPathName() << " (" << output.describe() << ")";
 
+    if (output.target != options.output && options.output != juce::File())
+        out << " through the link " << options.output.getFullPathName();
+
+    out << "\n";
     return 0;
 }
 } // namespace RenderCommand

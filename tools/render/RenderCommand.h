@@ -9,9 +9,10 @@
     and writes the result with a summary.
 
     WAV output is 32-bit float, so every sample the channel produced is in the file, above full
-    scale included; FLAC holds 24-bit integers, and the summary counts the samples it had to hold at
-    full scale. Every failure writes one line to the error stream, writes no file and returns
-    non-zero.
+    scale included; FLAC and AIFF hold 24-bit integers, and the summary measures the samples the
+    file holds and counts those it had to hold at full scale (OutputFile). The summary prints the
+    values the render applied. Every failure writes one line to the error stream, writes no file
+    (and leaves an existing one untouched) and returns non-zero.
 */
 namespace RenderCommand
 {
