@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace CompressorTestSupport
@@ -140,5 +142,35 @@ inline double rms (const std::vector<float>& x, size_t begin, size_t end)
 inline double decibels (double factor)
 {
     return 20.0 * std::log10 (factor);
+}
+/** A model rate (host rate times oversampling factor) and compressor attack (1 Slow, 2 Fast). */
+struct RateAndAttack
+{
+    double rate;
+    int compressMode;
+};
+
+inline void PrintTo (const RateAndAttack& param, std::ostream* os)
+{
+    *os << (param.compressMode == 2 ? "Fast" : "Slow") << " at " << param.rate << " Hz";
+}
+
+/** A test name for a case: "FastAt48000Hz". */
+inline std::string nameOf (const RateAndAttack& param)
+{
+    return std::string (param.compressMode == 2 ? "Fast" : "Slow") + "At" + std::to_string ((int) param.rate) + "Hz";
+}
+
+/** Both attacks, Fast first, at each of the given model rates. */
+template <size_t numRates>
+std::vector<RateAndAttack> bothAttacksAt (const double (&rates)[numRates])
+{
+    std::vector<RateAndAttack> cases;
+
+    for (int mode : { 2, 1 })
+        for (double rate : rates)
+            cases.push_back ({ rate, mode });
+
+    return cases;
 }
 } // namespace CompressorTestSupport

@@ -136,39 +136,21 @@ std::int32_t stepsFollowedBy (const RatioTable& curve)
 
 const char* const ratioNames[] = { "1.5:1", "2:1", "3:1", "4:1", "6:1" };
 
-// A model rate (host rate times oversampling) and compressor attack (1 Slow, 2 Fast).
-struct AttackCase
-{
-    double rate;
-    int compressMode;
-};
-
-void PrintTo (const AttackCase& param, std::ostream* os)
-{
-    *os << (param.compressMode == 2 ? "Fast" : "Slow") << " at " << param.rate << " Hz";
-}
-
 // From the largest attack coefficient to the smallest: both attacks at the lowest host rate, the
 // common host rates, their oversampled rates and the highest model rate. The sanitizer build
 // runs a handful of them, the extremes among them.
-std::vector<AttackCase> attackCases()
+std::vector<RateAndAttack> attackCases()
 {
 #if defined(__SANITIZE_ADDRESS__)
     const double rates[] = { 8000.0, 48000.0, 3072000.0 };
 #else
     const double rates[] = { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0, 3072000.0 };
 #endif
-    std::vector<AttackCase> cases;
-
-    for (int mode : { 2, 1 })
-        for (double rate : rates)
-            cases.push_back ({ rate, mode });
-
-    return cases;
+    return bothAttacksAt (rates);
 }
 } // namespace
 
-class RatioContinuationBound : public testing::TestWithParam<AttackCase>
+class RatioContinuationBound : public testing::TestWithParam<RateAndAttack>
 {
 };
 
@@ -213,5 +195,4 @@ TEST_P (RatioContinuationBound, FallingCurveHoldsItsLastEntryAndNeverCollapses)
 INSTANTIATE_TEST_SUITE_P (EveryRateAndAttack,
                           RatioContinuationBound,
                           testing::ValuesIn (attackCases()),
-                          [] (const testing::TestParamInfo<AttackCase>& info)
-                          { return std::string (info.param.compressMode == 2 ? "Fast" : "Slow") + "At" + std::to_string ((int) info.param.rate) + "Hz"; });
+                          [] (const testing::TestParamInfo<RateAndAttack>& info) { return nameOf (info.param); });

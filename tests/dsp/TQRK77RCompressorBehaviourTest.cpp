@@ -403,34 +403,16 @@ TEST (CompressorBehaviour, LimiterHoldsPeaksAboveTheLimitLevelBackWithinAMillise
 
 namespace
 {
-// A model rate (host rate times oversampling factor) and compressor attack (1 Slow, 2 Fast).
-struct LoudInputCase
-{
-    double rate;
-    int compressMode;
-};
-
-void PrintTo (const LoudInputCase& param, std::ostream* os)
-{
-    *os << (param.compressMode == 2 ? "Fast" : "Slow") << " at " << param.rate << " Hz";
-}
-
 // Both attacks at model rates from the lowest host rate to the highest oversampled one (192 kHz
 // times 16). The sanitizer build runs the two lowest-cost ones of the common rates.
-std::vector<LoudInputCase> loudInputCases()
+std::vector<RateAndAttack> loudInputCases()
 {
 #if defined(__SANITIZE_ADDRESS__)
     const double rates[] = { 8000.0, 48000.0 };
 #else
     const double rates[] = { 8000.0, 11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0, 3072000.0 };
 #endif
-    std::vector<LoudInputCase> cases;
-
-    for (int mode : { 2, 1 })
-        for (double rate : rates)
-            cases.push_back ({ rate, mode });
-
-    return cases;
+    return bothAttacksAt (rates);
 }
 
 // A 100 Hz square of peak 1 (its first half positive).
@@ -445,7 +427,7 @@ std::vector<float> unitSquare (double modelRate, size_t length)
 }
 } // namespace
 
-class CompressorOnLoudInput : public testing::TestWithParam<LoudInputCase>
+class CompressorOnLoudInput : public testing::TestWithParam<RateAndAttack>
 {
 };
 
@@ -516,5 +498,4 @@ TEST_P (CompressorOnLoudInput, GainReductionNeverFallsAsASteadyInputGrows)
 INSTANTIATE_TEST_SUITE_P (EveryRateAndAttack,
                           CompressorOnLoudInput,
                           testing::ValuesIn (loudInputCases()),
-                          [] (const testing::TestParamInfo<LoudInputCase>& info)
-                          { return std::string (info.param.compressMode == 2 ? "Fast" : "Slow") + "At" + std::to_string ((int) info.param.rate) + "Hz"; });
+                          [] (const testing::TestParamInfo<RateAndAttack>& info) { return nameOf (info.param); });
