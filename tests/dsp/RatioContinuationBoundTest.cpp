@@ -195,4 +195,5 @@ TEST_P (RatioContinuationBound, FallingCurveHoldsItsLastEntryAndNeverCollapses)
 INSTANTIATE_TEST_SUITE_P (EveryRateAndAttack,
                           RatioContinuationBound,
                           testing::ValuesIn (attackCases()),
-                          [] (const testing::TestParamInfo<RateAndAttack>& info) { return nameOf (info.param); });
+                          [] (const testing::TestParamInfo<RateAndAttack>& info)
+                          { return nameOf (info.param); });

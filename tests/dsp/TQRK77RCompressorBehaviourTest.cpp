@@ -498,4 +498,5 @@ TEST_P (CompressorOnLoudInput, GainReductionNeverFallsAsASteadyInputGrows)
 INSTANTIATE_TEST_SUITE_P (EveryRateAndAttack,
                           CompressorOnLoudInput,
                           testing::ValuesIn (loudInputCases()),
-                          [] (const testing::TestParamInfo<RateAndAttack>& info) { return nameOf (info.param); });
+                          [] (const testing::TestParamInfo<RateAndAttack>& info)
+                          { return nameOf (info.param); });
