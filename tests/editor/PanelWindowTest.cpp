@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <limits>
 
 using namespace PanelTestSupport;
 
@@ -149,21 +150,37 @@ TEST_F (PanelWindowTest, IdlePanelRepaintsNothingAndItsTimersCostUnderOnePercent
     const auto* setting = std::getenv ("ORVANE_IDLE_SECONDS");
     const auto seconds = setting != nullptr ? juce::jlimit (1, 60, std::atoi (setting)) : 3;
 
-    // The window as it idles: refresh and meter timers running.
+    // The window as it idles, refresh and meter timers running, against the same window with its
+    // timers stopped and the message thread woken as often by empty timers: what the wake-ups
+    // alone cost on this machine now, instrumented or loaded as it is. The two alternate in short
+    // rounds and the quietest round of each counts, so that a burst of load from other programs
+    // lands on both or on neither.
     const auto paintsBefore = panel->paints;
     ASSERT_TRUE (panel->isTimerRunning (PXDK77RUI::refreshTimer));
     ASSERT_TRUE (panel->isTimerRunning (PXDK77RUI::meterTimer));
-    const auto idle = messageThreadShare (seconds * 1000);
-    EXPECT_EQ (panel->paints, paintsBefore);
 
-    // The same window with its timers stopped and the message thread woken as often by empty
-    // timers: what the wake-ups alone cost on this machine now, instrumented or loaded as it is.
-    panel->stopTimer (PXDK77RUI::refreshTimer);
-    panel->stopTimer (PXDK77RUI::meterTimer);
-    EmptyTimer refreshWakeUps, meterWakeUps;
-    refreshWakeUps.startTimer (PXDK77RUI::refreshIntervalMs);
-    meterWakeUps.startTimer (PXDK77RUI::meterIntervalMs);
-    const auto wakeUps = messageThreadShare (seconds * 1000);
+    constexpr int rounds = 6;
+    const auto roundMs = seconds * 1000 / rounds;
+    auto idle = std::numeric_limits<double>::max();
+    auto wakeUps = std::numeric_limits<double>::max();
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        idle = std::min (idle, messageThreadShare (roundMs));
+
+        panel->stopTimer (PXDK77RUI::refreshTimer);
+        panel->stopTimer (PXDK77RUI::meterTimer);
+        {
+            EmptyTimer refreshWakeUps, meterWakeUps;
+            refreshWakeUps.startTimer (PXDK77RUI::refreshIntervalMs);
+            meterWakeUps.startTimer (PXDK77RUI::meterIntervalMs);
+            wakeUps = std::min (wakeUps, messageThreadShare (roundMs));
+        }
+        panel->startTimer (PXDK77RUI::refreshTimer, PXDK77RUI::refreshIntervalMs);
+        panel->startTimer (PXDK77RUI::meterTimer, PXDK77RUI::meterIntervalMs);
+    }
+
+    EXPECT_EQ (panel->paints, paintsBefore);
 
     const auto panelWork = idle - wakeUps;
     std::cout << "idle panel: message thread " << idle << " %, of which the panel's own work " << panelWork
