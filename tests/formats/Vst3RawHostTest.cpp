@@ -169,6 +169,60 @@ TEST (Vst3RawHost, FactoryAndClassInformation)
     EXPECT_EQ (fromProcessor.get(), component->component.get());
 }
 
+TEST (Vst3RawHost, ClassInformationOutsideTheClassesIsRefusedByEveryCall)
+{
+    // A scanner that counts up until a call fails, and hosts that pass any number at all.
+    auto& factory = *module().factory.get();
+    auto factory3 = Ref<IPluginFactory3> (query<IPluginFactory3> (&factory, IPluginFactory3_iid));
+    ASSERT_TRUE (factory3);
+    const auto classes = factory.countClasses();
+    ASSERT_EQ (classes, 2);
+
+    // Each call with its record filled with a pattern: a refused call leaves it as it was, so the
+    // framework, which clears the record before it looks at the index, never saw the call.
+    struct Call
+    {
+        const char* name;
+        std::function<tresult (int32, std::vector<unsigned char>&)> ask;
+    };
+    const Call calls[] = {
+        { "getClassInfo", [&] (int32 index, std::vector<unsigned char>& record)
+          {
+              record.resize (sizeof (PClassInfo));
+              return factory3->getClassInfo (index, reinterpret_cast<PClassInfo*> (record.data()));
+          } },
+        { "getClassInfo2", [&] (int32 index, std::vector<unsigned char>& record)
+          {
+              record.resize (sizeof (PClassInfo2));
+              return factory3->getClassInfo2 (index, reinterpret_cast<PClassInfo2*> (record.data()));
+          } },
+        { "getClassInfoUnicode", [&] (int32 index, std::vector<unsigned char>& record)
+          {
+              record.resize (sizeof (PClassInfoW));
+              return factory3->getClassInfoUnicode (index, reinterpret_cast<PClassInfoW*> (record.data()));
+          } },
+    };
+    const int32 outside[] = { classes, classes + 1, 16, 4096, 0x10000, std::numeric_limits<int32>::max(), -1, -2, -4096, std::numeric_limits<int32>::min() };
+
+    for (const auto& call : calls)
+    {
+        for (auto index : outside)
+        {
+            std::vector<unsigned char> record (sizeof (PClassInfoW), 0xa5);
+            EXPECT_EQ (call.ask (index, record), kInvalidArgument) << call.name << " (" << index << ")";
+            EXPECT_EQ (std::count (record.begin(), record.end(), 0xa5), (std::ptrdiff_t) record.size())
+                << call.name << " (" << index << ") wrote into the record";
+        }
+
+        // The classes themselves still answer.
+        for (int32 index = 0; index < classes; ++index)
+        {
+            std::vector<unsigned char> record;
+            EXPECT_EQ (call.ask (index, record), kResultOk) << call.name << " (" << index << ")";
+        }
+    }
+}
+
 TEST (Vst3RawHost, OneFactoryPerProcessWithAReferencePerCall)
 {
     auto* again = module().callGetPluginFactory();
