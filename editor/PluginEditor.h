@@ -57,7 +57,7 @@ public:
 
 private:
     // Held first so that the window's fonts outlive every child.
-    juce::SharedResourcePointer<EditorFonts> fonts;
+    std::shared_ptr<EditorFonts> fonts = EditorFonts::share();
 
     std::unique_ptr<PXDK77RUI> ui;
     std::unique_ptr<TopToolbar> toolbar;

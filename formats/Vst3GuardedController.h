@@ -52,6 +52,7 @@ public:
     Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override;
     tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override;
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override;
+    /** The framework's editor view, wrapped in GuardedView. */
     IPlugView* PLUGIN_API createView (FIDString name) override;
 
     //==============================================================================

@@ -234,7 +234,7 @@ TEST (PluginEditorFonts, WindowTextsUseTheCompiledInDejaVuFacesWhileAWindowExist
     juce::Typeface::Ptr plain, bold;
 
     {
-        juce::SharedResourcePointer<EditorFonts> fonts;
+        const auto fonts = EditorFonts::share();
         plain = fonts->getPlainTypeface();
         bold = fonts->getBoldTypeface();
     }

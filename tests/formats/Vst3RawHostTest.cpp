@@ -34,13 +34,6 @@ Module& module()
     return loaded;
 }
 
-/** The class ID of the audio component: "VST", the plug-in code 'Ok7r', then "Orvane K7" with
-    its capitals lowered. */
-const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
-
-/** The edit controller's: the same with "VSE". */
-const TUID controllerClass = { 0x56, 0x53, 0x45, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
-
 std::unique_ptr<Component> makeComponent()
 {
     auto component = std::make_unique<Component> (*module().factory.get(), componentClass);
@@ -1016,43 +1009,14 @@ TEST (Vst3RawHost, ABlockOfAnotherSampleSizeThanSetUpIsRefusedUntouched)
 //==============================================================================
 namespace
 {
-/** An edit controller made by the module's factory and initialised with a host application. */
-struct Controller
+/** An edit controller of the program's module. */
+struct ModuleController : Controller
 {
-    Controller()
+    ModuleController() : Controller (*module().factory.get(), controllerClass)
     {
-        void* created = nullptr;
-        EXPECT_EQ (module().factory->createInstance (reinterpret_cast<FIDString> (controllerClass), reinterpret_cast<FIDString> (Vst::IEditController_iid), &created), kResultOk);
-        controller.reset (static_cast<Vst::IEditController*> (created));
-        connection.reset (query<Vst::IConnectionPoint> (controller.get(), Vst::IConnectionPoint_iid));
-        EXPECT_EQ (controller->initialize (host), kResultOk);
+        EXPECT_TRUE (controller) << "the factory creates the edit controller";
+        EXPECT_TRUE (initialised);
     }
-
-    ~Controller()
-    {
-        if (connected)
-            connection->disconnect (relay);
-
-        connection.reset();
-        controller->terminate();
-        controller.reset();
-        relay->release();
-        host->release();
-    }
-
-    /** Connects the controller to a host relay; the message it sends there (the framework's
-        hand-over of the controller), or null. */
-    Vst::IMessage* handOver()
-    {
-        connected = connection->connect (relay) == kResultOk;
-        return relay->received.size() == 1 ? relay->received.front() : nullptr;
-    }
-
-    HostApplication* host = new HostApplication();
-    MessageRelay* relay = new MessageRelay();
-    Ref<Vst::IEditController> controller;
-    Ref<Vst::IConnectionPoint> connection;
-    bool connected = false;
 };
 
 constexpr const char* handOverId = "JuceVST3EditController";
@@ -1078,7 +1042,7 @@ TEST (Vst3RawHost, OnlyWellFormedMessagesAndHandOversOfLiveControllersReachTheCo
     std::vector<unsigned char> junk (256, 0xa5);
     int64 deadController = 0;
     {
-        Controller gone;
+        ModuleController gone;
         auto* message = gone.handOver();
         ASSERT_NE (message, nullptr) << "a controller connected to a relay hands itself over";
         ASSERT_EQ (message->getAttributes()->getInt (handOverId, deadController), kResultTrue);
@@ -1113,7 +1077,7 @@ TEST (Vst3RawHost, OnlyWellFormedMessagesAndHandOversOfLiveControllersReachTheCo
 
     // A live controller's own hand-over passes and gives the controller the processor's
     // parameters.
-    Controller live;
+    ModuleController live;
 
     auto* textWithoutAttributes = new Message();
     textWithoutAttributes->id = "TextMessage";

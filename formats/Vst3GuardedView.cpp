@@ -1,0 +1,258 @@
+#include "Vst3GuardedView.h"
+
+#include "PluginEditor.h"
+#include "Vst3ExceptionGuard.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace
+{
+/** The module's windows on the desktop (under the message manager's lock, which the host's UI
+    thread holds on a host that runs the framework's messages). */
+std::optional<std::vector<juce::Component*>> desktopWindows()
+{
+    const juce::MessageManagerLock lock;
+
+    if (! lock.lockWasGained())
+        return std::nullopt;
+
+    auto& desktop = juce::Desktop::getInstance();
+    std::vector<juce::Component*> windows;
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        windows.push_back (desktop.getComponent (i));
+
+    return windows;
+}
+} // namespace
+
+namespace OrvaneVst3
+{
+const int32 GuardedView::editorWidth = OrvaneK77RAudioProcessorEditor::editorWidth;
+const int32 GuardedView::editorHeight = OrvaneK77RAudioProcessorEditor::editorHeight;
+
+GuardedView* GuardedView::wrap (IPlugView* view)
+{
+    if (view == nullptr)
+        return nullptr;
+
+    auto* guarded = new (std::nothrow) GuardedView (view);
+
+    if (guarded == nullptr)
+    {
+        view->release();
+        return nullptr;
+    }
+
+    if (guarded->scaling != nullptr)
+        return guarded;
+
+    guarded->release();
+    return nullptr;
+}
+
+GuardedView::GuardedView (IPlugView* wrapped)
+    : view (wrapped),
+      scaling (interfaceOf<IPlugViewContentScaleSupport> (*view, IPlugViewContentScaleSupport_iid))
+{
+}
+
+GuardedView::~GuardedView()
+{
+    // The framework's view must not keep this view's frame past it.
+    guardedCall ([&]
+                 { return view->setFrame (nullptr); });
+
+    if (scaling != nullptr)
+        scaling->release();
+
+    view->release();
+}
+
+bool GuardedView::isEditorSize (const ViewRect& rect) noexcept
+{
+    return (int64) rect.right - rect.left == editorWidth && (int64) rect.bottom - rect.top == editorHeight;
+}
+
+tresult PLUGIN_API GuardedView::queryInterface (const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+
+    if (sameId (iid, FUnknown_iid) || sameId (iid, IPlugView_iid))
+        *obj = static_cast<IPlugView*> (this);
+    else if (sameId (iid, IPlugViewContentScaleSupport_iid))
+        *obj = static_cast<IPlugViewContentScaleSupport*> (this);
+    else
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    addRef();
+    return kResultOk;
+}
+
+//==============================================================================
+tresult PLUGIN_API GuardedView::isPlatformTypeSupported (FIDString type)
+{
+    return guardedCall ([&]
+                        { return view->isPlatformTypeSupported (type); });
+}
+
+tresult PLUGIN_API GuardedView::attached (void* parent, FIDString type)
+{
+    const auto before = answerOrFallBack (std::optional<std::vector<juce::Component*>>(), desktopWindows);
+    const auto result = guardedCall ([&]
+                                     { return view->attached (parent, type); });
+
+    // The window the framework put on the desktop for this view, also when attaching failed on
+    // the way.
+    guardedCall ([&]
+                 {
+                     if (const auto after = desktopWindows(); before && after)
+                         for (auto* window : *after)
+                             if (std::find (before->begin(), before->end(), window) == before->end())
+                                 frameworkWindow = window;
+
+                     return kResultOk; });
+
+    return result;
+}
+
+tresult PLUGIN_API GuardedView::removed()
+{
+    // The framework takes its window off the desktop in the window's destructor, where the window
+    // makes itself a new accessibility handler: an allocation that fails there would end the
+    // process. A window that is not accessible makes none.
+    guardedCall ([&]
+                 {
+                     const juce::MessageManagerLock lock;
+
+                     if (lock.lockWasGained() && frameworkWindow != nullptr)
+                         frameworkWindow->setAccessible (false);
+
+                     return kResultOk; });
+
+    return guardedCall ([&]
+                        { return view->removed(); });
+}
+
+tresult PLUGIN_API GuardedView::onWheel (float distance)
+{
+    return guardedCall ([&]
+                        { return view->onWheel (distance); });
+}
+
+tresult PLUGIN_API GuardedView::onKeyDown (char16 key, int16 keyCode, int16 modifiers)
+{
+    return guardedCall ([&]
+                        { return view->onKeyDown (key, keyCode, modifiers); });
+}
+
+tresult PLUGIN_API GuardedView::onKeyUp (char16 key, int16 keyCode, int16 modifiers)
+{
+    return guardedCall ([&]
+                        { return view->onKeyUp (key, keyCode, modifiers); });
+}
+
+tresult PLUGIN_API GuardedView::getSize (ViewRect* size)
+{
+    if (size == nullptr)
+        return kInvalidArgument;
+
+    return guardedCall ([&]
+                        { return view->getSize (size); });
+}
+
+tresult PLUGIN_API GuardedView::onSize (ViewRect* newSize)
+{
+    if (newSize == nullptr)
+        return kInvalidArgument;
+
+    // The framework would size its window, and the image it paints into, to whatever it is given.
+    if (! isEditorSize (*newSize))
+        return kResultFalse;
+
+    return guardedCall ([&]
+                        { return view->onSize (newSize); });
+}
+
+tresult PLUGIN_API GuardedView::onFocus (TBool state)
+{
+    return guardedCall ([&]
+                        { return view->onFocus (state); });
+}
+
+tresult PLUGIN_API GuardedView::setFrame (IPlugFrame* hostFrame)
+{
+    frame.host = hostFrame;
+    return guardedCall ([&]
+                        { return view->setFrame (hostFrame != nullptr ? &frame : nullptr); });
+}
+
+tresult PLUGIN_API GuardedView::canResize()
+{
+    return guardedCall ([&]
+                        { return view->canResize(); });
+}
+
+tresult PLUGIN_API GuardedView::checkSizeConstraint (ViewRect* rect)
+{
+    if (rect == nullptr)
+        return kInvalidArgument;
+
+    constexpr auto largest = std::numeric_limits<int32>::max();
+    rect->left = std::min (rect->left, largest - editorWidth);
+    rect->top = std::min (rect->top, largest - editorHeight);
+    rect->right = rect->left + editorWidth;
+    rect->bottom = rect->top + editorHeight;
+    return kResultTrue;
+}
+
+//==============================================================================
+tresult PLUGIN_API GuardedView::setContentScaleFactor (ScaleFactor factor)
+{
+    // Scaled, the editor would ask the host for another size than its own.
+    if (factor != 1.0f)
+        return kResultFalse;
+
+    return guardedCall ([&]
+                        { return scaling->setContentScaleFactor (factor); });
+}
+
+//==============================================================================
+tresult PLUGIN_API GuardedView::Frame::queryInterface (const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+
+    if (sameId (iid, FUnknown_iid) || sameId (iid, IPlugFrame_iid))
+    {
+        *obj = static_cast<IPlugFrame*> (this);
+        addRef();
+        return kResultOk;
+    }
+
+    *obj = nullptr;
+
+    if (host == nullptr)
+        return kNoInterface;
+
+    return guardedCall ([&]
+                        { return host->queryInterface (iid, obj); });
+}
+
+tresult PLUGIN_API GuardedView::Frame::resizeView (IPlugView*, ViewRect* newSize)
+{
+    if (host == nullptr || newSize == nullptr || ! isEditorSize (*newSize))
+        return kResultFalse;
+
+    return guardedCall ([&]
+                        { return host->resizeView (&view, newSize); });
+}
+} // namespace OrvaneVst3
