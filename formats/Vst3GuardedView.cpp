@@ -11,15 +11,10 @@
 
 namespace
 {
-/** The module's windows on the desktop (under the message manager's lock, which the host's UI
-    thread holds on a host that runs the framework's messages). */
-std::optional<std::vector<juce::Component*>> desktopWindows()
+/** The module's windows on the desktop; the caller holds the message manager's lock (which the
+    host's UI thread has whenever the framework runs its messages on it). */
+std::vector<juce::Component*> desktopWindows()
 {
-    const juce::MessageManagerLock lock;
-
-    if (! lock.lockWasGained())
-        return std::nullopt;
-
     auto& desktop = juce::Desktop::getInstance();
     std::vector<juce::Component*> windows;
 
@@ -106,7 +101,16 @@ tresult PLUGIN_API GuardedView::isPlatformTypeSupported (FIDString type)
 
 tresult PLUGIN_API GuardedView::attached (void* parent, FIDString type)
 {
-    const auto before = answerOrFallBack (std::optional<std::vector<juce::Component*>>(), desktopWindows);
+    std::optional<std::vector<juce::Component*>> before;
+    guardedCall ([&]
+                 {
+                     const juce::MessageManagerLock lock;
+
+                     if (lock.lockWasGained())
+                         before = desktopWindows();
+
+                     return kResultOk; });
+
     const auto result = guardedCall ([&]
                                      { return view->attached (parent, type); });
 
@@ -114,8 +118,10 @@ tresult PLUGIN_API GuardedView::attached (void* parent, FIDString type)
     // the way.
     guardedCall ([&]
                  {
-                     if (const auto after = desktopWindows(); before && after)
-                         for (auto* window : *after)
+                     const juce::MessageManagerLock lock;
+
+                     if (lock.lockWasGained() && before)
+                         for (auto* window : desktopWindows())
                              if (std::find (before->begin(), before->end(), window) == before->end())
                                  frameworkWindow = window;
 
