@@ -32,7 +32,8 @@ public:
     /** Draws nothing: the children cover the window. */
     void paint (juce::Graphics& g) override;
 
-    /** The toolbar along the top, the About box centred, the panel below the toolbar. */
+    /** The toolbar along the top, the About box centred, the panel below the toolbar. The window
+        keeps its one size: sized to another, it sizes itself back. */
     void resized() override;
 
     /** Stores (or removes) the host's highlight of a parameter's control in the panel and

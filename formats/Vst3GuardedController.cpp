@@ -160,7 +160,11 @@ tresult PLUGIN_API GuardedController::setComponentHandler (Vst::IComponentHandle
 IPlugView* PLUGIN_API GuardedController::createView (FIDString name)
 {
     return answerOrFallBack (static_cast<IPlugView*> (nullptr), [&]() -> IPlugView*
-                             { return GuardedView::wrap (controller->createView (name)); });
+                             {
+                                 if (lastViewScale == nullptr)
+                                     lastViewScale = std::make_shared<float> (1.0f);
+
+                                 return GuardedView::wrap (controller->createView (name), lastViewScale); });
 }
 
 //==============================================================================

@@ -4,9 +4,11 @@
 #include "Vst3ExceptionGuard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace
@@ -30,12 +32,18 @@ namespace OrvaneVst3
 const int32 GuardedView::editorWidth = OrvaneK77RAudioProcessorEditor::editorWidth;
 const int32 GuardedView::editorHeight = OrvaneK77RAudioProcessorEditor::editorHeight;
 
-GuardedView* GuardedView::wrap (IPlugView* view)
+GuardedView* GuardedView::wrap (IPlugView* view, std::shared_ptr<float> lastScale)
 {
     if (view == nullptr)
         return nullptr;
 
-    auto* guarded = new (std::nothrow) GuardedView (view);
+    if (lastScale == nullptr)
+    {
+        view->release();
+        return nullptr;
+    }
+
+    auto* guarded = new (std::nothrow) GuardedView (view, std::move (lastScale));
 
     if (guarded == nullptr)
     {
@@ -43,16 +51,22 @@ GuardedView* GuardedView::wrap (IPlugView* view)
         return nullptr;
     }
 
-    if (guarded->scaling != nullptr)
-        return guarded;
+    if (guarded->scaling == nullptr)
+    {
+        guarded->release();
+        return nullptr;
+    }
 
-    guarded->release();
-    return nullptr;
+    // The framework's new view is at a scale of 1 until it is attached, when it takes the scale
+    // its controller's views last had; given that scale now, it answers every size at it.
+    guarded->passScale (*guarded->lastScale);
+    return guarded;
 }
 
-GuardedView::GuardedView (IPlugView* wrapped)
+GuardedView::GuardedView (IPlugView* wrapped, std::shared_ptr<float> last)
     : view (wrapped),
-      scaling (interfaceOf<IPlugViewContentScaleSupport> (*view, IPlugViewContentScaleSupport_iid))
+      scaling (interfaceOf<IPlugViewContentScaleSupport> (*view, IPlugViewContentScaleSupport_iid)),
+      lastScale (std::move (last))
 {
 }
 
@@ -68,9 +82,35 @@ GuardedView::~GuardedView()
     view->release();
 }
 
-bool GuardedView::isEditorSize (const ViewRect& rect) noexcept
+int32 GuardedView::scaled (int32 length) const noexcept
 {
-    return (int64) rect.right - rect.left == editorWidth && (int64) rect.bottom - rect.top == editorHeight;
+    const auto pixels = (float) length * scale;
+    return (int32) std::ceil (pixels);
+}
+
+bool GuardedView::isEditorSize (const ViewRect& rect) const noexcept
+{
+    return (int64) rect.right - rect.left == scaled (editorWidth) && (int64) rect.bottom - rect.top == scaled (editorHeight);
+}
+
+tresult GuardedView::passScale (float factor)
+{
+    const auto previous = std::exchange (scale, factor);
+    const auto result = guardedCall ([&]
+                                     { return scaling->setContentScaleFactor (factor); });
+
+    if (result == kResultTrue)
+    {
+        *lastScale = factor;
+        return result;
+    }
+
+    // The framework takes a factor before it scales the editor to it: given the previous one
+    // again, it scales the editor back, and its sizes and this view's agree.
+    scale = previous;
+    guardedCall ([&]
+                 { return scaling->setContentScaleFactor (previous); });
+    return result;
 }
 
 tresult PLUGIN_API GuardedView::queryInterface (const TUID iid, void** obj)
@@ -113,6 +153,11 @@ tresult PLUGIN_API GuardedView::attached (void* parent, FIDString type)
 
     const auto result = guardedCall ([&]
                                      { return view->attached (parent, type); });
+
+    // Attaching, the framework scales the editor to the scale its controller last changed to: in
+    // the hosts it lets open several editors at once, maybe another view's.
+    guardedCall ([&]
+                 { return scaling->setContentScaleFactor (scale); });
 
     // The window the framework put on the desktop for this view, also when attaching failed on
     // the way.
@@ -180,7 +225,8 @@ tresult PLUGIN_API GuardedView::onSize (ViewRect* newSize)
     if (newSize == nullptr)
         return kInvalidArgument;
 
-    // The framework would size its window, and the image it paints into, to whatever it is given.
+    // The framework would size its window, and the image it paints into, to whatever it is given,
+    // and size the editor from it.
     if (! isEditorSize (*newSize))
         return kResultFalse;
 
@@ -212,23 +258,24 @@ tresult PLUGIN_API GuardedView::checkSizeConstraint (ViewRect* rect)
     if (rect == nullptr)
         return kInvalidArgument;
 
+    const auto width = scaled (editorWidth), height = scaled (editorHeight);
     constexpr auto largest = std::numeric_limits<int32>::max();
-    rect->left = std::min (rect->left, largest - editorWidth);
-    rect->top = std::min (rect->top, largest - editorHeight);
-    rect->right = rect->left + editorWidth;
-    rect->bottom = rect->top + editorHeight;
+    rect->left = std::min (rect->left, largest - width);
+    rect->top = std::min (rect->top, largest - height);
+    rect->right = rect->left + width;
+    rect->bottom = rect->top + height;
     return kResultTrue;
 }
 
 //==============================================================================
 tresult PLUGIN_API GuardedView::setContentScaleFactor (ScaleFactor factor)
 {
-    // Scaled, the editor would ask the host for another size than its own.
-    if (factor != 1.0f)
+    // Beyond these the editor's window, and the image it draws into, would grow without bound (or
+    // vanish); NaN fails both comparisons.
+    if (! (factor >= smallestScale && factor <= largestScale))
         return kResultFalse;
 
-    return guardedCall ([&]
-                        { return scaling->setContentScaleFactor (factor); });
+    return passScale (factor);
 }
 
 //==============================================================================
@@ -255,7 +302,7 @@ tresult PLUGIN_API GuardedView::Frame::queryInterface (const TUID iid, void** ob
 
 tresult PLUGIN_API GuardedView::Frame::resizeView (IPlugView*, ViewRect* newSize)
 {
-    if (host == nullptr || newSize == nullptr || ! isEditorSize (*newSize))
+    if (host == nullptr || newSize == nullptr || ! view.isEditorSize (*newSize))
         return kResultFalse;
 
     return guardedCall ([&]

@@ -1,8 +1,9 @@
 // The editor's view of the built VST 3 plug-in as a Linux host embeds it, through the SDK's
 // interfaces alone (run under a virtual X server): the host's frame with its run loop, a window of
-// the host's to attach to, and the calls a careless or hostile host makes: sizes other than the
-// editor's one size, huge ones among them, and every step of attaching, resizing, scaling and
-// removing the view with an allocation failing on the calling thread.
+// the host's to attach to, a HiDPI host's content scales, and the calls a careless or hostile host
+// makes: sizes other than the editor's size at its scale, huge ones among them, scales no desktop
+// has, and every step of attaching, resizing, scaling and removing the view with an allocation
+// failing on the calling thread.
 
 #include "HeapBytesInUse.h"
 #include "ThreadAllocationCounter.h"
@@ -25,6 +26,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -61,7 +63,7 @@ XScreen::WindowId hostWindow()
 /** The host's frame around a view, with the run loop a Linux host offers through it: it calls the
     plug-in's handlers when their file descriptors are readable, and its timers, while pumped. It
     keeps every resize request, and answers a request for the view it holds by telling the view
-    its new size, as a host that resizes its window does. */
+    its new size, as a host that resizes its window does (unless told not to follow). */
 class Frame final : public HostObject<Frame, IPlugFrame>,
                     public Linux::IRunLoop
 {
@@ -95,7 +97,9 @@ public:
         if (view != heldView)
             return kInvalidArgument;
 
-        view->onSize (newSize);
+        if (follows)
+            view->onSize (newSize);
+
         return kResultTrue;
     }
 
@@ -161,6 +165,7 @@ public:
     };
 
     IPlugView* heldView = nullptr;
+    bool follows = true; ///< whether the host resizes its window as the view asks
     std::vector<Resize> resizes;
     std::vector<Handler> handlers;
     std::vector<Linux::ITimerHandler*> timers;
@@ -236,6 +241,37 @@ struct ViewHost
         return rect;
     }
 
+    /** The view's answer to a size constraint check of a rectangle at the origin. */
+    ViewRect constraint() const
+    {
+        ViewRect rect { 0, 0, 1, 1 };
+        view->checkSizeConstraint (&rect);
+        return rect;
+    }
+
+    /** Sets the view's content scale, as a HiDPI host does. */
+    tresult scale (float factor) const
+    {
+        auto scaling = Ref<IPlugViewContentScaleSupport> (query<IPlugViewContentScaleSupport> (view.get(), IPlugViewContentScaleSupport_iid));
+        return scaling ? scaling->setContentScaleFactor (factor) : kNoInterface;
+    }
+
+    /** Closes the view and lets it go, then holds a new one of the same controller in the frame
+        (not yet attached), as a host that closes and reopens the editor. */
+    void reopen()
+    {
+        if (attached)
+            remove();
+
+        view->setFrame (nullptr);
+        view.reset (controller.controller->createView (Vst::ViewType::kEditor));
+        frame->resizes.clear();
+        frame->heldView = view.get();
+
+        if (view)
+            view->setFrame (frame);
+    }
+
     Component component;
     Controller controller;
     Frame* frame = new Frame();
@@ -243,10 +279,47 @@ struct ViewHost
     bool attached = false;
 };
 
+/** Bytes of the System V shared memory segments the process has attached: the framework draws
+    a window into an image in such a segment where the X server offers it (MIT-SHM), otherwise on
+    the heap. */
+double sharedImageBytes()
+{
+    std::ifstream maps ("/proc/self/maps");
+    double bytes = 0.0;
+
+    for (std::string line; std::getline (maps, line);)
+    {
+        if (line.find ("/SYSV") == std::string::npos)
+            continue;
+
+        const auto dash = line.find ('-');
+        const auto space = line.find (' ');
+        bytes += (double) (std::stoull (line.substr (dash + 1, space - dash - 1), nullptr, 16) - std::stoull (line.substr (0, dash), nullptr, 16));
+    }
+
+    return bytes;
+}
+
 std::string text (const ViewRect& r)
 {
     return "(" + std::to_string (r.left) + ", " + std::to_string (r.top) + ") to (" + std::to_string (r.right) + ", " + std::to_string (r.bottom) + ")";
 }
+
+/** A content scale and the editor's size in the host's pixels at it: its 540 x 573 scaled, each
+    rounded up to whole pixels, as the framework measures its scaled editor. */
+struct Scaled
+{
+    float factor;
+    int32 width, height;
+};
+
+std::string text (const Scaled& s)
+{
+    return "scale " + std::to_string (s.factor) + " (" + std::to_string (s.width) + " x " + std::to_string (s.height) + ")";
+}
+
+constexpr Scaled unscaled { 1.0f, editorWidth, editorHeight };
+constexpr Scaled doubled { 2.0f, 1080, 1146 };
 } // namespace
 
 //==============================================================================
@@ -296,45 +369,51 @@ TEST (Vst3View, TheEditorOpensInTheHostWindowAtItsOneSizeAndCloses)
     }
 }
 
-TEST (Vst3View, EverySizeConstraintAnswersTheEditorsOneSize)
+TEST (Vst3View, EverySizeConstraintAnswersTheEditorsSizeAtItsScale)
 {
     ViewHost host;
     ASSERT_TRUE (host.view);
     ASSERT_EQ (host.attach(), kResultTrue);
 
-    const ViewRect asked[] = {
-        { 0, 0, editorWidth, editorHeight },
-        { 0, 0, 0, 0 },
-        { 0, 0, 1, 1 },
-        { 100, 50, 700, 650 },
-        { 0, 0, 30000, 30000 },
-        { 0, 0, 100000, 100000 },
-        { -5000, -5000, 5000, 5000 },
-        { 10, 10, -10, -10 },
-        { 0, 0, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
-        { std::numeric_limits<int32>::max() - 10, std::numeric_limits<int32>::max() - 10, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
-    };
-
-    for (auto rect : asked)
+    for (const auto& scaled : { unscaled, Scaled { 1.75f, 945, 1003 }, doubled })
     {
-        const auto before = rect;
-        EXPECT_EQ (host.view->checkSizeConstraint (&rect), kResultTrue) << text (before);
+        SCOPED_TRACE (text (scaled));
+        ASSERT_EQ (host.scale (scaled.factor), kResultTrue);
 
-        // The corner stays where the host put it, as far as the editor fits there.
-        if (before.left <= std::numeric_limits<int32>::max() - editorWidth && before.top <= std::numeric_limits<int32>::max() - editorHeight)
+        const ViewRect asked[] = {
+            { 0, 0, editorWidth, editorHeight },
+            { 0, 0, 0, 0 },
+            { 0, 0, 1, 1 },
+            { 100, 50, 700, 650 },
+            { 0, 0, 30000, 30000 },
+            { 0, 0, 100000, 100000 },
+            { -5000, -5000, 5000, 5000 },
+            { 10, 10, -10, -10 },
+            { 0, 0, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
+            { std::numeric_limits<int32>::max() - 10, std::numeric_limits<int32>::max() - 10, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
+        };
+
+        for (auto rect : asked)
         {
-            EXPECT_EQ (rect.left, before.left) << text (before);
-            EXPECT_EQ (rect.top, before.top) << text (before);
-        }
+            const auto before = rect;
+            EXPECT_EQ (host.view->checkSizeConstraint (&rect), kResultTrue) << text (before);
 
-        EXPECT_EQ (rect.getWidth(), editorWidth) << text (before);
-        EXPECT_EQ (rect.getHeight(), editorHeight) << text (before);
+            // The corner stays where the host put it, as far as the editor fits there.
+            if (before.left <= std::numeric_limits<int32>::max() - scaled.width && before.top <= std::numeric_limits<int32>::max() - scaled.height)
+            {
+                EXPECT_EQ (rect.left, before.left) << text (before);
+                EXPECT_EQ (rect.top, before.top) << text (before);
+            }
+
+            EXPECT_EQ (rect.getWidth(), scaled.width) << text (before);
+            EXPECT_EQ (rect.getHeight(), scaled.height) << text (before);
+        }
     }
 
     EXPECT_NE (host.view->checkSizeConstraint (nullptr), kResultTrue);
 }
 
-TEST (Vst3View, AnySizeButTheEditorsIsRefusedWithoutAllocatingForIt)
+TEST (Vst3View, AnySizeButTheEditorsAtItsScaleIsRefusedWithoutAllocatingForIt)
 {
     ViewHost host;
     ASSERT_TRUE (host.view);
@@ -346,71 +425,209 @@ TEST (Vst3View, AnySizeButTheEditorsIsRefusedWithoutAllocatingForIt)
 
     EXPECT_EQ (host.view->onSize (nullptr), kInvalidArgument);
 
-    // The editor's own size is taken, wherever the host places it.
-    ViewRect own { 0, 0, editorWidth, editorHeight };
-    EXPECT_EQ (host.view->onSize (&own), kResultTrue);
-    ViewRect placed { 20, 30, 20 + editorWidth, 30 + editorHeight };
-    EXPECT_EQ (host.view->onSize (&placed), kResultTrue);
-
-    const auto heldBefore = heapBytesInUse();
-
-    const ViewRect refused[] = {
-        { 0, 0, 30000, 30000 },
-        { 0, 0, 100000, 100000 },
-        { 0, 0, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
-        { 0, 0, editorWidth + 1, editorHeight },
-        { 0, 0, 600, 400 },
-        { 0, 0, 0, 0 },
-        { 10, 10, -10, -10 },
-        { std::numeric_limits<int32>::min(), std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
-    };
-
-    for (auto rect : refused)
+    for (const auto& scaled : { unscaled, doubled })
     {
-        const auto asked = rect;
-        ThreadAllocationCounter allocations;
-        EXPECT_EQ (host.view->onSize (&rect), kResultFalse) << text (asked);
-        EXPECT_EQ (allocations.count(), 0) << text (asked);
+        SCOPED_TRACE (text (scaled));
+        ASSERT_EQ (host.scale (scaled.factor), kResultTrue);
+        host.frame->pump (200);
 
-        // The window stays at the editor's size, and drawing it takes no memory for the size asked.
-        host.frame->pump (150);
-        const auto geometry = screen().geometryOf (window[0]);
-        EXPECT_EQ (geometry.width, editorWidth) << text (asked);
-        EXPECT_EQ (geometry.height, editorHeight) << text (asked);
-        EXPECT_EQ (host.size().getWidth(), editorWidth) << text (asked);
-        EXPECT_EQ (host.size().getHeight(), editorHeight) << text (asked);
+        // The editor's size at its scale is taken, wherever the host places it.
+        ViewRect own { 0, 0, scaled.width, scaled.height };
+        EXPECT_EQ (host.view->onSize (&own), kResultTrue);
+        ViewRect placed { 20, 30, 20 + scaled.width, 30 + scaled.height };
+        EXPECT_EQ (host.view->onSize (&placed), kResultTrue);
+        host.frame->pump (200);
+
+        const auto heldBefore = heapBytesInUse();
+        const auto other = scaled.factor == 1.0f ? doubled : unscaled;
+
+        const ViewRect refused[] = {
+            { 0, 0, 30000, 30000 },
+            { 0, 0, 100000, 100000 },
+            { 0, 0, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
+            { 0, 0, scaled.width + 1, scaled.height },
+            { 0, 0, scaled.width, scaled.height - 1 },
+            { 0, 0, other.width, other.height },
+            { 0, 0, 600, 400 },
+            { 0, 0, 0, 0 },
+            { 10, 10, -10, -10 },
+            { std::numeric_limits<int32>::min(), std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max(), std::numeric_limits<int32>::max() },
+        };
+
+        for (auto rect : refused)
+        {
+            const auto asked = rect;
+            ThreadAllocationCounter allocations;
+            EXPECT_EQ (host.view->onSize (&rect), kResultFalse) << text (asked);
+            EXPECT_EQ (allocations.count(), 0) << text (asked);
+
+            // The window stays at the editor's size, and drawing it takes no memory for the size
+            // asked.
+            host.frame->pump (150);
+            const auto geometry = screen().geometryOf (window[0]);
+            EXPECT_EQ (geometry.width, scaled.width) << text (asked);
+            EXPECT_EQ (geometry.height, scaled.height) << text (asked);
+            EXPECT_EQ (host.size().getWidth(), scaled.width) << text (asked);
+            EXPECT_EQ (host.size().getHeight(), scaled.height) << text (asked);
+        }
+
+        const auto grown = (double) heapBytesInUse() - (double) heldBefore;
+        RecordProperty ("heapGrowthBytes at scale " + std::to_string (scaled.factor), std::to_string ((long long) grown));
+        EXPECT_LT (grown, 16.0e6) << "the view took memory for a size it refused";
     }
-
-    const auto grown = (double) heapBytesInUse() - (double) heldBefore;
-    RecordProperty ("heapGrowthBytes", std::to_string ((long long) grown));
-    EXPECT_LT (grown, 16.0e6) << "the view took memory for a size it refused";
 }
 
-TEST (Vst3View, OnlyTheEditorsOwnScaleIsTaken)
+TEST (Vst3View, TheEditorTakesTheHostsContentScaleAtItsOneSize)
 {
     ViewHost host;
     ASSERT_TRUE (host.view);
     ASSERT_EQ (host.attach(), kResultTrue);
     host.frame->pump (100);
 
-    auto scaling = Ref<IPlugViewContentScaleSupport> (query<IPlugViewContentScaleSupport> (host.view.get(), IPlugViewContentScaleSupport_iid));
-    ASSERT_TRUE (scaling) << "the view offers content scaling";
+    const auto window = screen().childrenOf (hostWindow());
+    ASSERT_EQ (window.size(), 1u);
 
-    EXPECT_EQ (scaling->setContentScaleFactor (1.0f), kResultTrue);
+    // Up and down, back to scales taken before: the editor's size follows the scale alone (the
+    // framework grows it by a pixel with each change of scale, where a scaled size is not whole).
+    const Scaled taken[] = {
+        unscaled,
+        { 1.25f, 675, 717 },
+        doubled,
+        { 1.25f, 675, 717 },
+        { 1.75f, 945, 1003 },
+        { 1.5f, 810, 860 },
+        { 1.1f, 594, 631 },
+        { 0.5f, 270, 287 },
+        { 3.0f, 1620, 1719 },
+        { 1.75f, 945, 1003 },
+        { 5.0f, 2700, 2865 },
+        { 1.25f, 675, 717 },
+        unscaled,
+        doubled,
+    };
 
-    for (auto factor : { 2.0f, 1.5f, 0.5f, 0.0f, -1.0f, 1000.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    for (const auto& scaled : taken)
     {
-        EXPECT_EQ (scaling->setContentScaleFactor (factor), kResultFalse) << factor;
-        host.frame->pump (50);
-        EXPECT_EQ (host.size().getWidth(), editorWidth) << factor;
-        EXPECT_EQ (host.size().getHeight(), editorHeight) << factor;
+        SCOPED_TRACE (text (scaled));
+        host.frame->resizes.clear();
+        ASSERT_EQ (host.scale (scaled.factor), kResultTrue);
+        host.frame->pump (100);
+
+        EXPECT_EQ (host.size().getWidth(), scaled.width);
+        EXPECT_EQ (host.size().getHeight(), scaled.height);
+        EXPECT_EQ (host.constraint().getWidth(), scaled.width);
+        EXPECT_EQ (host.constraint().getHeight(), scaled.height);
+
+        // The view asks the host for its new size (when it changes), and the host's window takes it.
+        for (const auto& resize : host.frame->resizes)
+        {
+            EXPECT_EQ (resize.view, host.view.get());
+            EXPECT_EQ (resize.size.getWidth(), scaled.width);
+            EXPECT_EQ (resize.size.getHeight(), scaled.height);
+        }
+
+        const auto geometry = screen().geometryOf (window[0]);
+        EXPECT_EQ (geometry.width, scaled.width);
+        EXPECT_EQ (geometry.height, scaled.height);
+
+        ViewRect own { 10, 20, 10 + scaled.width, 20 + scaled.height };
+        EXPECT_EQ (host.view->onSize (&own), kResultTrue);
+        ViewRect wider { 0, 0, scaled.width + 1, scaled.height };
+        EXPECT_EQ (host.view->onSize (&wider), kResultFalse);
+        ViewRect shorter { 0, 0, scaled.width, scaled.height - 1 };
+        EXPECT_EQ (host.view->onSize (&shorter), kResultFalse);
     }
+
+    // No desktop has these: each is refused, and the editor stays at the scale it had.
+    host.frame->resizes.clear();
+
+    for (auto factor : { 0.0f, -0.0f, -1.0f, -2.0f, 0.49f, 5.01f, 1000.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        EXPECT_EQ (host.scale (factor), kResultFalse) << factor;
+        host.frame->pump (20);
+        EXPECT_EQ (host.size().getWidth(), doubled.width) << factor;
+        EXPECT_EQ (host.size().getHeight(), doubled.height) << factor;
+        EXPECT_EQ (host.constraint().getWidth(), doubled.width) << factor;
+        EXPECT_EQ (host.constraint().getHeight(), doubled.height) << factor;
+    }
+
+    EXPECT_TRUE (host.frame->resizes.empty()) << "a refused scale resized the view";
+}
+
+TEST (Vst3View, AReopenedEditorTakesTheScaleTheHostSetLast)
+{
+    ViewHost host;
+    ASSERT_TRUE (host.view);
+    ASSERT_EQ (host.attach(), kResultTrue);
+    ASSERT_EQ (host.scale (2.0f), kResultTrue);
+
+    const auto windowSize = [&]
+    {
+        host.frame->pump (100);
+        const auto windows = screen().childrenOf (hostWindow());
+        return windows.size() == 1u ? screen().geometryOf (windows[0]) : XScreen::Geometry {};
+    };
+
+    // A new view of the controller opens at the scale the host set on the last one, before and
+    // after it is attached.
+    host.reopen();
+    ASSERT_TRUE (host.view);
+    EXPECT_EQ (host.size().getWidth(), doubled.width);
+    EXPECT_EQ (host.size().getHeight(), doubled.height);
+    EXPECT_EQ (host.constraint().getWidth(), doubled.width);
+    ASSERT_EQ (host.attach(), kResultTrue);
+    EXPECT_EQ (windowSize().width, doubled.width);
+    EXPECT_EQ (host.size().getWidth(), doubled.width);
+    EXPECT_EQ (host.size().getHeight(), doubled.height);
+
+    // A scale the host sets on the new view before attaching holds (the framework alone would
+    // reopen it at the last scale it changed to).
+    host.reopen();
+    ASSERT_TRUE (host.view);
+    ASSERT_EQ (host.scale (1.0f), kResultTrue);
+    ASSERT_EQ (host.attach(), kResultTrue);
+    EXPECT_EQ (windowSize().width, editorWidth);
+    EXPECT_EQ (host.size().getWidth(), editorWidth);
+    EXPECT_EQ (host.size().getHeight(), editorHeight);
+    EXPECT_EQ (host.constraint().getWidth(), editorWidth);
 
     for (const auto& resize : host.frame->resizes)
+        EXPECT_EQ (resize.size.getWidth(), editorWidth) << "a resize request at another scale than the view's";
+}
+
+TEST (Vst3View, AtTheLargestScaleTheEditorTakesMemoryForItsOwnSizeOnly)
+{
+    ViewHost host;
+    ASSERT_TRUE (host.view);
+    ASSERT_EQ (host.attach(), kResultTrue);
+    host.frame->pump (300);
+
+    const auto window = screen().childrenOf (hostWindow());
+    ASSERT_EQ (window.size(), 1u);
+    const auto heldBefore = heapBytesInUse();
+    const auto sharedBefore = sharedImageBytes();
+
+    // The host follows the view's resize request; the editor is drawn at that size.
+    ASSERT_EQ (host.scale (5.0f), kResultTrue);
+    host.frame->pump (500);
+    EXPECT_EQ (screen().geometryOf (window[0]).width, 2700);
+    EXPECT_EQ (screen().geometryOf (window[0]).height, 2865);
+
+    for (auto side : { 30000, 100000 })
     {
-        EXPECT_EQ (resize.size.getWidth(), editorWidth);
-        EXPECT_EQ (resize.size.getHeight(), editorHeight);
+        ViewRect huge { 0, 0, side, side };
+        EXPECT_EQ (host.view->onSize (&huge), kResultFalse) << side;
     }
+
+    host.frame->pump (200);
+
+    // The window's image, 2700 x 2865 pixels of four bytes, is 30.9 MB, on the heap or shared
+    // with the X server.
+    const auto heapGrown = (double) heapBytesInUse() - (double) heldBefore;
+    const auto sharedGrown = sharedImageBytes() - sharedBefore;
+    RecordProperty ("heapGrowthBytesAtScale5", std::to_string ((long long) heapGrown));
+    RecordProperty ("sharedImageGrowthBytesAtScale5", std::to_string ((long long) sharedGrown));
+    EXPECT_LT (heapGrown + sharedGrown, 48.0e6) << "the editor at scale 5 took more than its image";
 }
 
 TEST (Vst3View, TheViewIsTheOneObjectTheHostSees)
@@ -452,10 +669,26 @@ namespace
 struct Step
 {
     const char* name;
-    bool attachFirst;
+    std::function<tresult (ViewHost&)> prepare; ///< what the host did before, with every allocation succeeding
     std::function<tresult (ViewHost&)> take;
     tresult answer; ///< with every allocation succeeding
 };
+
+tresult nothing (ViewHost&)
+{
+    return kResultTrue;
+}
+
+tresult attached (ViewHost& host)
+{
+    return host.attach();
+}
+
+tresult attachedAtScale2 (ViewHost& host)
+{
+    const auto scaled = host.scale (2.0f);
+    return scaled == kResultTrue ? host.attach() : scaled;
+}
 
 tresult sizeTo (ViewHost& host, int32 width, int32 height)
 {
@@ -463,32 +696,49 @@ tresult sizeTo (ViewHost& host, int32 width, int32 height)
     return host.view->onSize (&rect);
 }
 
-tresult scaleBy (ViewHost& host, float factor)
-{
-    auto scaling = Ref<IPlugViewContentScaleSupport> (query<IPlugViewContentScaleSupport> (host.view.get(), IPlugViewContentScaleSupport_iid));
-    return scaling ? scaling->setContentScaleFactor (factor) : kNoInterface;
-}
 } // namespace
 
 TEST (Vst3View, AnAllocationFailingAtAnyStepOfTheViewsLifeNeverEscapes)
 {
     const Step steps[] = {
-        { "attached", false, [] (ViewHost& host)
+        { "attached", nothing, [] (ViewHost& host)
           { return host.attach(); },
           kResultTrue },
-        { "onSize at the editor's size", true, [] (ViewHost& host)
+        { "attached at scale 2", [] (ViewHost& host)
+          { return host.scale (2.0f); },
+          [] (ViewHost& host)
+          { return host.attach(); },
+          kResultTrue },
+        { "onSize at the editor's size", attached, [] (ViewHost& host)
           { return sizeTo (host, editorWidth, editorHeight); },
           kResultTrue },
-        { "onSize at another size", true, [] (ViewHost& host)
+        { "onSize at the editor's size at scale 2, by a host that had not followed the view's resize request", [] (ViewHost& host)
+          {
+              const auto result = host.attach();
+              host.frame->follows = false;
+              return result == kResultTrue ? host.scale (2.0f) : result; },
+          [] (ViewHost& host)
+          { return sizeTo (host, doubled.width, doubled.height); },
+          kResultTrue },
+        { "onSize at another size", attached, [] (ViewHost& host)
           { return sizeTo (host, 700, 500); },
           kResultFalse },
-        { "setContentScaleFactor 1", true, [] (ViewHost& host)
-          { return scaleBy (host, 1.0f); },
+        { "setContentScaleFactor 1", attached, [] (ViewHost& host)
+          { return host.scale (1.0f); },
           kResultTrue },
-        { "setContentScaleFactor 2", true, [] (ViewHost& host)
-          { return scaleBy (host, 2.0f); },
-          kResultFalse },
-        { "removed", true, [] (ViewHost& host)
+        { "setContentScaleFactor 2", attached, [] (ViewHost& host)
+          { return host.scale (2.0f); },
+          kResultTrue },
+        { "setContentScaleFactor 1.25 from 2", attachedAtScale2, [] (ViewHost& host)
+          { return host.scale (1.25f); },
+          kResultTrue },
+        { "setContentScaleFactor 2 before attaching", nothing, [] (ViewHost& host)
+          { return host.scale (2.0f); },
+          kResultTrue },
+        { "removed", attached, [] (ViewHost& host)
+          { return host.remove(); },
+          kResultTrue },
+        { "removed at scale 2", attachedAtScale2, [] (ViewHost& host)
           { return host.remove(); },
           kResultTrue },
     };
@@ -503,11 +753,7 @@ TEST (Vst3View, AnAllocationFailingAtAnyStepOfTheViewsLifeNeverEscapes)
         {
             ViewHost host;
             ASSERT_TRUE (host.view);
-
-            if (step.attachFirst)
-            {
-                ASSERT_EQ (host.attach(), kResultTrue);
-            }
+            ASSERT_EQ (step.prepare (host), kResultTrue);
 
             bool escaped = false, reached = false;
             tresult result = kResultOk;
@@ -537,8 +783,18 @@ TEST (Vst3View, AnAllocationFailingAtAnyStepOfTheViewsLifeNeverEscapes)
 
             ++failures;
 
-            // Whatever the step answered, the host can go on with the view and close it.
+            // Whatever the step answered, the host can go on with the view and close it, and the
+            // view's size is the one it answers size constraints with: the framework's editor is
+            // at the scale the view says.
             host.frame->pump (10);
+            ViewRect size;
+
+            if (host.view->getSize (&size) == kResultTrue)
+            {
+                const auto constraint = host.constraint();
+                EXPECT_EQ (size.getWidth(), constraint.getWidth()) << step.name << " at allocation " << k;
+                EXPECT_EQ (size.getHeight(), constraint.getHeight()) << step.name << " at allocation " << k;
+            }
 
             ASSERT_LT (k, 20000) << "no end to the allocations of " << step.name;
         }
