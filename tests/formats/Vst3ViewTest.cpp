@@ -672,6 +672,7 @@ struct Step
     std::function<tresult (ViewHost&)> prepare; ///< what the host did before, with every allocation succeeding
     std::function<tresult (ViewHost&)> take;
     tresult answer; ///< with every allocation succeeding
+    bool takenAgain = false; ///< whether the host takes the step again after it failed
 };
 
 tresult nothing (ViewHost&)
@@ -725,16 +726,20 @@ TEST (Vst3View, AnAllocationFailingAtAnyStepOfTheViewsLifeNeverEscapes)
           kResultFalse },
         { "setContentScaleFactor 1", attached, [] (ViewHost& host)
           { return host.scale (1.0f); },
-          kResultTrue },
+          kResultTrue,
+          true },
         { "setContentScaleFactor 2", attached, [] (ViewHost& host)
           { return host.scale (2.0f); },
-          kResultTrue },
+          kResultTrue,
+          true },
         { "setContentScaleFactor 1.25 from 2", attachedAtScale2, [] (ViewHost& host)
           { return host.scale (1.25f); },
-          kResultTrue },
+          kResultTrue,
+          true },
         { "setContentScaleFactor 2 before attaching", nothing, [] (ViewHost& host)
           { return host.scale (2.0f); },
-          kResultTrue },
+          kResultTrue,
+          true },
         { "removed", attached, [] (ViewHost& host)
           { return host.remove(); },
           kResultTrue },
@@ -787,13 +792,26 @@ TEST (Vst3View, AnAllocationFailingAtAnyStepOfTheViewsLifeNeverEscapes)
             // view's size is the one it answers size constraints with: the framework's editor is
             // at the scale the view says.
             host.frame->pump (10);
-            ViewRect size;
-
-            if (host.view->getSize (&size) == kResultTrue)
+            const auto sizesAgree = [&] (const char* when)
             {
-                const auto constraint = host.constraint();
-                EXPECT_EQ (size.getWidth(), constraint.getWidth()) << step.name << " at allocation " << k;
-                EXPECT_EQ (size.getHeight(), constraint.getHeight()) << step.name << " at allocation " << k;
+                ViewRect size;
+
+                if (host.view->getSize (&size) == kResultTrue)
+                {
+                    const auto constraint = host.constraint();
+                    EXPECT_EQ (size.getWidth(), constraint.getWidth()) << step.name << " at allocation " << k << when;
+                    EXPECT_EQ (size.getHeight(), constraint.getHeight()) << step.name << " at allocation " << k << when;
+                }
+            };
+
+            sizesAgree ("");
+
+            // Taken again, the step succeeds.
+            if (step.takenAgain && result != step.answer)
+            {
+                EXPECT_EQ (step.take (host), step.answer) << step.name << " again after failing at allocation " << k;
+                host.frame->pump (10);
+                sizesAgree (", taken again");
             }
 
             ASSERT_LT (k, 20000) << "no end to the allocations of " << step.name;
