@@ -627,6 +627,7 @@ TEST (Vst3View, AtTheLargestScaleTheEditorTakesMemoryForItsOwnSizeOnly)
     const auto sharedGrown = sharedImageBytes() - sharedBefore;
     RecordProperty ("heapGrowthBytesAtScale5", std::to_string ((long long) heapGrown));
     RecordProperty ("sharedImageGrowthBytesAtScale5", std::to_string ((long long) sharedGrown));
+    EXPECT_GT (heapGrown + sharedGrown, 25.0e6) << "the editor was not drawn at scale 5";
     EXPECT_LT (heapGrown + sharedGrown, 48.0e6) << "the editor at scale 5 took more than its image";
 }
 
