@@ -22,9 +22,6 @@ namespace
 using BenchSignals::blockSize;
 using BenchSignals::drumsCrush;
 using BenchSignals::inputBlocks;
-
-const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
-
 } // namespace
 
 static void adapterProcess (benchmark::State& state)

@@ -63,7 +63,7 @@ private:
         ExternalOpener& opener;
     };
 
-    juce::SharedResourcePointer<EditorFonts> fonts;
+    std::shared_ptr<EditorFonts> fonts = EditorFonts::share();
     std::unique_ptr<juce::Label> versionLabel;
     std::unique_ptr<juce::Label> nameLabel1;
     std::unique_ptr<juce::Label> rolesLabel1;

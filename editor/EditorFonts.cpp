@@ -2,6 +2,8 @@
 
 #include <OrvaneFonts.h>
 
+#include <mutex>
+
 namespace
 {
 juce::Typeface::Ptr loadFace (const char* data, int size)
@@ -26,11 +28,29 @@ juce::Typeface::Ptr EditorFonts::TypefaceLookAndFeel::getTypefaceForFont (const 
     return juce::LookAndFeel_V4::getTypefaceForFont (font);
 }
 
+std::shared_ptr<EditorFonts> EditorFonts::share()
+{
+    static std::mutex lock;
+    static std::weak_ptr<EditorFonts> current;
+
+    const std::lock_guard<std::mutex> guard (lock);
+
+    if (auto fonts = current.lock())
+        return fonts;
+
+    auto fonts = std::make_shared<EditorFonts>();
+    current = fonts;
+    return fonts;
+}
+
 EditorFonts::EditorFonts()
     : plainFace (loadFace (OrvaneFonts::DejaVuSans_ttf, OrvaneFonts::DejaVuSans_ttfSize)),
       boldFace (loadFace (OrvaneFonts::DejaVuSansBold_ttf, OrvaneFonts::DejaVuSansBold_ttfSize)),
       lookAndFeel (std::make_unique<TypefaceLookAndFeel> (plainFace, boldFace))
 {
+    // The framework's setter may not throw, yet refers to the look through a weak reference that
+    // it makes on the way: made here, memory running out leaves as an exception.
+    const juce::WeakReference<juce::LookAndFeel> madeBeforeTheSetter (lookAndFeel.get());
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
 
     // Fonts resolved before now keep their faces in the framework's cache.
@@ -39,10 +59,19 @@ EditorFonts::EditorFonts()
 
 EditorFonts::~EditorFonts()
 {
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+    // Clearing its caches, the framework refills them and allocates: memory running out there
+    // would throw out of this destructor and end the host's process. Whatever the caches still
+    // hold of our faces holds them by reference, so they stay valid as they are.
+    try
     {
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-        juce::Typeface::clearTypefaceCache();
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() == lookAndFeel.get())
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            juce::Typeface::clearTypefaceCache();
+        }
+    }
+    catch (...)
+    {
     }
 }
 

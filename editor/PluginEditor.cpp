@@ -42,6 +42,14 @@ void OrvaneK77RAudioProcessorEditor::paint (juce::Graphics&)
 
 void OrvaneK77RAudioProcessorEditor::resized()
 {
+    // A host's wrapper that scales the window brings it back from its own rounded-up pixel size
+    // after every change of scale, which would grow the window by a pixel each time.
+    if (getWidth() != windowWidth || getHeight() != windowHeight)
+    {
+        setSize (windowWidth, windowHeight);
+        return;
+    }
+
     toolbar->setBounds (0, 0, windowWidth, TopToolbar::toolbarHeight);
     about->setTopLeftPosition ((getWidth() - about->getWidth()) / 2, (getHeight() - about->getHeight()) / 2);
     ui->setBounds (0, TopToolbar::toolbarHeight, windowWidth, windowHeight - TopToolbar::toolbarHeight);

@@ -32,7 +32,8 @@ public:
     /** Draws nothing: the children cover the window. */
     void paint (juce::Graphics& g) override;
 
-    /** The toolbar along the top, the About box centred, the panel below the toolbar. */
+    /** The toolbar along the top, the About box centred, the panel below the toolbar. The window
+        keeps its one size: sized to another, it sizes itself back. */
     void resized() override;
 
     /** Stores (or removes) the host's highlight of a parameter's control in the panel and
@@ -57,7 +58,7 @@ public:
 
 private:
     // Held first so that the window's fonts outlive every child.
-    juce::SharedResourcePointer<EditorFonts> fonts;
+    std::shared_ptr<EditorFonts> fonts = EditorFonts::share();
 
     std::unique_ptr<PXDK77RUI> ui;
     std::unique_ptr<TopToolbar> toolbar;

@@ -1,6 +1,7 @@
 #include "Vst3GuardedController.h"
 
 #include "Vst3ControllerRegistry.h"
+#include "Vst3GuardedView.h"
 
 namespace OrvaneVst3
 {
@@ -158,8 +159,12 @@ tresult PLUGIN_API GuardedController::setComponentHandler (Vst::IComponentHandle
 
 IPlugView* PLUGIN_API GuardedController::createView (FIDString name)
 {
-    return answerOrFallBack (static_cast<IPlugView*> (nullptr), [&]
-                             { return controller->createView (name); });
+    return answerOrFallBack (static_cast<IPlugView*> (nullptr), [&]() -> IPlugView*
+                             {
+                                 if (lastViewScale == nullptr)
+                                     lastViewScale = std::make_shared<float> (1.0f);
+
+                                 return GuardedView::wrap (controller->createView (name), lastViewScale); });
 }
 
 //==============================================================================

@@ -11,6 +11,8 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter",
 #include <pluginterfaces/vst/ivstmessage.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <memory>
+
 namespace OrvaneVst3
 {
 /** The framework's edit controller behind the interfaces it offers hosts, each call passed on, an
@@ -52,6 +54,7 @@ public:
     Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override;
     tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override;
     tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override;
+    /** The framework's editor view, wrapped in GuardedView. */
     IPlugView* PLUGIN_API createView (FIDString name) override;
 
     //==============================================================================
@@ -81,5 +84,9 @@ private:
     Vst::IConnectionPoint* const connection;
     Vst::ChannelContext::IInfoListener* const infoListener;
     int64 handOverNumber = 0;
+
+    /** The content scale the host last set on one of this controller's editor views, which a
+        new view opens at; made with the first view. */
+    std::shared_ptr<float> lastViewScale;
 };
 } // namespace OrvaneVst3

@@ -7,6 +7,9 @@
 #include "Vst3GuardedComponent.h"
 #include "Vst3GuardedController.h"
 
+#include <mutex>
+#include <new>
+
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor", "-Wunused-parameter", "-Wshadow", "-Wextra-semi")
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -18,6 +21,12 @@ extern "C" IPluginFactory* PLUGIN_API juceVst3GetPluginFactory();
 
 namespace
 {
+/** Hands out the process's factory and lets its last reference go: one at a time, so that a
+    factory is never handed out while another thread deletes it, and two first calls never make
+    two. It also keeps the framework's own factory, which the framework creates and forgets
+    without any lock, to one thread at a time. */
+std::mutex factoryLock;
+
 /** The process's factory, while it lives. */
 OrvaneVst3::GuardedFactory* processFactory = nullptr;
 } // namespace
@@ -45,15 +54,14 @@ GuardedFactory::GuardedFactory (IPluginFactory3* framework) : factory (framework
 GuardedFactory::~GuardedFactory()
 {
     factory->release();
-
-    if (processFactory == this)
-        processFactory = nullptr;
 }
 
 IPluginFactory* GuardedFactory::getProcessFactory()
 {
     return answerOrFallBack (static_cast<IPluginFactory*> (nullptr), []() -> IPluginFactory*
                              {
+                                 const std::lock_guard<std::mutex> guard (factoryLock);
+
                                  if (processFactory != nullptr)
                                  {
                                      processFactory->addRef();
@@ -72,8 +80,31 @@ IPluginFactory* GuardedFactory::getProcessFactory()
                                  if (found != kResultOk || factory3 == nullptr)
                                      return nullptr;
 
-                                 processFactory = new GuardedFactory (static_cast<IPluginFactory3*> (factory3));
+                                 processFactory = new (std::nothrow) GuardedFactory (static_cast<IPluginFactory3*> (factory3));
+
+                                 if (processFactory == nullptr)
+                                     static_cast<IPluginFactory3*> (factory3)->release();
+
                                  return processFactory; });
+}
+
+uint32 PLUGIN_API GuardedFactory::release()
+{
+    // The count reaches zero only under the lock that hands the factory out: a thread asking for
+    // the factory meanwhile has either added its reference before (and this release leaves the
+    // factory alone) or finds none and creates a new one after.
+    return answerOrFallBack (references.refCount.load(), [this]
+                             {
+                                 const std::lock_guard<std::mutex> guard (factoryLock);
+                                 const auto remaining = --references.refCount;
+
+                                 if (remaining == 0)
+                                 {
+                                     processFactory = nullptr;
+                                     delete this;
+                                 }
+
+                                 return remaining; });
 }
 
 tresult PLUGIN_API GuardedFactory::queryInterface (const TUID iid, void** obj)
@@ -105,20 +136,34 @@ int32 PLUGIN_API GuardedFactory::countClasses()
                              { return factory->countClasses(); });
 }
 
+bool GuardedFactory::hasClass (int32 index)
+{
+    return index >= 0 && index < countClasses();
+}
+
 tresult PLUGIN_API GuardedFactory::getClassInfo (int32 index, PClassInfo* info)
 {
+    if (! hasClass (index))
+        return kInvalidArgument;
+
     return guardedCall ([&]
                         { return factory->getClassInfo (index, info); });
 }
 
 tresult PLUGIN_API GuardedFactory::getClassInfo2 (int32 index, PClassInfo2* info)
 {
+    if (! hasClass (index))
+        return kInvalidArgument;
+
     return guardedCall ([&]
                         { return factory->getClassInfo2 (index, info); });
 }
 
 tresult PLUGIN_API GuardedFactory::getClassInfoUnicode (int32 index, PClassInfoW* info)
 {
+    if (! hasClass (index))
+        return kInvalidArgument;
+
     return guardedCall ([&]
                         { return factory->getClassInfoUnicode (index, info); });
 }

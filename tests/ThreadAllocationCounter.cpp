@@ -1,5 +1,6 @@
 // Every allocation of our code and of the framework's passes through here: the program is linked
-// with the C allocation functions wrapped (see CMakeLists.txt) and replaces operator new.
+// with the C allocation functions wrapped (see CMakeLists.txt) and replaces operator new, which
+// can also be made to fail once.
 
 #include "ThreadAllocationCounter.h"
 
@@ -22,10 +23,24 @@ namespace
 thread_local bool counting = false;
 thread_local int allocations = 0;
 
+/** Calls of operator new until the failing one (0: none fails), and whether it came. */
+thread_local int newCallsToFailure = 0;
+thread_local bool failureHappened = false;
+
 void note() noexcept
 {
     if (counting)
         ++allocations;
+}
+
+/** Whether this call of operator new is the one to fail. */
+bool failsNow() noexcept
+{
+    if (newCallsToFailure == 0 || --newCallsToFailure != 0)
+        return false;
+
+    failureHappened = true;
+    return true;
 }
 } // namespace
 
@@ -43,6 +58,22 @@ ThreadAllocationCounter::~ThreadAllocationCounter()
 int ThreadAllocationCounter::count() const noexcept
 {
     return allocations;
+}
+
+ThreadAllocationFailure::ThreadAllocationFailure (int n) noexcept
+{
+    newCallsToFailure = n;
+    failureHappened = false;
+}
+
+ThreadAllocationFailure::~ThreadAllocationFailure()
+{
+    newCallsToFailure = 0;
+}
+
+bool ThreadAllocationFailure::happened() const noexcept
+{
+    return failureHappened;
 }
 
 extern "C"
@@ -76,6 +107,9 @@ extern "C"
 
 void* operator new (std::size_t size)
 {
+    if (failsNow())
+        throw std::bad_alloc();
+
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
 
@@ -92,6 +126,9 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 void* operator new (std::size_t size, std::align_val_t alignment)
 {
+    if (failsNow())
+        throw std::bad_alloc();
+
     void* p = nullptr;
 
     if (posix_memalign (&p, std::max ((std::size_t) alignment, sizeof (void*)), size == 0 ? 1 : size) == 0)

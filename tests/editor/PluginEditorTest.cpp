@@ -86,6 +86,34 @@ TEST_F (PluginEditorTest, ChildrenLieAtTheirPlacesPanelToolbarAboutFromBottomToT
                juce::Rectangle<int> (0, 549, 540, 24));
 }
 
+TEST_F (PluginEditorTest, TheWindowKeepsItsOneSizeWhateverItsParentSizesItTo)
+{
+    // As a host's wrapper scales the window: its whole-pixel area in the parent brought back
+    // through the scale it had (larger by a pixel at most scales), then the new scale, then that
+    // size.
+    juce::Component parent;
+    parent.addAndMakeVisible (*editor);
+
+    for (auto scale : { 1.25f, 2.0f, 1.75f, 1.1f, 1.0f, 1.3f, 1.0f })
+    {
+        const auto area = parent.getLocalArea (editor.get(), editor->getLocalBounds());
+        const auto previous = editor->getLocalArea (&parent, area);
+        editor->setScaleFactor (scale);
+        editor->setBounds (previous.withPosition (0, 0));
+
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 540, 573)) << "at scale " << scale << ": " << editor->getBounds().toString();
+        EXPECT_EQ (editor->getPanel().getBounds(), juce::Rectangle<int> (0, 24, 540, 549)) << scale;
+    }
+
+    for (auto size : { juce::Rectangle<int> (0, 0, 541, 574), juce::Rectangle<int> (0, 0, 30000, 30000), juce::Rectangle<int> (0, 0, 1, 1) })
+    {
+        editor->setBounds (size);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 540, 573)) << size.toString() << ": " << editor->getBounds().toString();
+    }
+
+    parent.removeChildComponent (editor.get());
+}
+
 TEST_F (PluginEditorTest, AboutBoxOpensFromMenuAndLogosAndClosesOnAClick)
 {
     auto& about = editor->getAbout();
@@ -234,7 +262,7 @@ TEST (PluginEditorFonts, WindowTextsUseTheCompiledInDejaVuFacesWhileAWindowExist
     juce::Typeface::Ptr plain, bold;
 
     {
-        juce::SharedResourcePointer<EditorFonts> fonts;
+        const auto fonts = EditorFonts::share();
         plain = fonts->getPlainTypeface();
         bold = fonts->getBoldTypeface();
     }

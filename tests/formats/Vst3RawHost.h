@@ -587,6 +587,59 @@ struct Component
     bool initialised = false;
 };
 
+/** The class ID of the audio component: "VST", the plug-in code 'Ok7r', then "Orvane K7" with
+    its capitals lowered. */
+inline const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+
+/** The edit controller's: the same with "VSE". */
+inline const TUID controllerClass = { 0x56, 0x53, 0x45, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
+
+/** An edit controller created from a factory and initialised with a host application. */
+struct Controller
+{
+    Controller (IPluginFactory& factory, const TUID classId)
+    {
+        void* created = nullptr;
+
+        if (factory.createInstance (reinterpret_cast<FIDString> (classId), reinterpret_cast<FIDString> (Vst::IEditController_iid), &created) != kResultOk)
+            return;
+
+        controller.reset (static_cast<Vst::IEditController*> (created));
+        connection.reset (query<Vst::IConnectionPoint> (controller.get(), Vst::IConnectionPoint_iid));
+        initialised = controller->initialize (host) == kResultOk;
+    }
+
+    ~Controller()
+    {
+        if (connected)
+            connection->disconnect (relay);
+
+        connection.reset();
+
+        if (controller)
+            controller->terminate();
+
+        controller.reset();
+        relay->release();
+        host->release();
+    }
+
+    /** Connects the controller to a host relay; the message it sends there (the framework's
+        hand-over of the controller), or null. */
+    Vst::IMessage* handOver()
+    {
+        connected = connection->connect (relay) == kResultOk;
+        return relay->received.size() == 1 ? relay->received.front() : nullptr;
+    }
+
+    HostApplication* host = new HostApplication();
+    MessageRelay* relay = new MessageRelay();
+    Ref<Vst::IEditController> controller;
+    Ref<Vst::IConnectionPoint> connection;
+    bool initialised = false;
+    bool connected = false;
+};
+
 /** Host-side audio buffers of one block: one vector per channel of each bus. */
 struct Block
 {

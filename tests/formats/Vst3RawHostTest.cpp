@@ -34,13 +34,6 @@ Module& module()
     return loaded;
 }
 
-/** The class ID of the audio component: "VST", the plug-in code 'Ok7r', then "Orvane K7" with
-    its capitals lowered. */
-const TUID componentClass = { 0x56, 0x53, 0x54, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
-
-/** The edit controller's: the same with "VSE". */
-const TUID controllerClass = { 0x56, 0x53, 0x45, 0x4f, 0x6b, 0x37, 0x72, 0x6f, 0x72, 0x76, 0x61, 0x6e, 0x65, 0x20, 0x6b, 0x37 };
-
 std::unique_ptr<Component> makeComponent()
 {
     auto component = std::make_unique<Component> (*module().factory.get(), componentClass);
@@ -167,6 +160,60 @@ TEST (Vst3RawHost, FactoryAndClassInformation)
     // Asked from any of its interfaces, the component is the same object.
     auto fromProcessor = Ref<Vst::IComponent> (query<Vst::IComponent> (component->processor.get(), Vst::IComponent_iid));
     EXPECT_EQ (fromProcessor.get(), component->component.get());
+}
+
+TEST (Vst3RawHost, ClassInformationOutsideTheClassesIsRefusedByEveryCall)
+{
+    // A scanner that counts up until a call fails, and hosts that pass any number at all.
+    auto& factory = *module().factory.get();
+    auto factory3 = Ref<IPluginFactory3> (query<IPluginFactory3> (&factory, IPluginFactory3_iid));
+    ASSERT_TRUE (factory3);
+    const auto classes = factory.countClasses();
+    ASSERT_EQ (classes, 2);
+
+    // Each call with its record filled with a pattern: a refused call leaves it as it was, so the
+    // framework, which clears the record before it looks at the index, never saw the call.
+    struct Call
+    {
+        const char* name;
+        std::function<tresult (int32, std::vector<unsigned char>&)> ask;
+    };
+    const Call calls[] = {
+        { "getClassInfo", [&] (int32 index, std::vector<unsigned char>& record)
+          {
+              record.resize (sizeof (PClassInfo));
+              return factory3->getClassInfo (index, reinterpret_cast<PClassInfo*> (record.data()));
+          } },
+        { "getClassInfo2", [&] (int32 index, std::vector<unsigned char>& record)
+          {
+              record.resize (sizeof (PClassInfo2));
+              return factory3->getClassInfo2 (index, reinterpret_cast<PClassInfo2*> (record.data()));
+          } },
+        { "getClassInfoUnicode", [&] (int32 index, std::vector<unsigned char>& record)
+          {
+              record.resize (sizeof (PClassInfoW));
+              return factory3->getClassInfoUnicode (index, reinterpret_cast<PClassInfoW*> (record.data()));
+          } },
+    };
+    const int32 outside[] = { classes, classes + 1, 16, 4096, 0x10000, std::numeric_limits<int32>::max(), -1, -2, -4096, std::numeric_limits<int32>::min() };
+
+    for (const auto& call : calls)
+    {
+        for (auto index : outside)
+        {
+            std::vector<unsigned char> record (sizeof (PClassInfoW), 0xa5);
+            EXPECT_EQ (call.ask (index, record), kInvalidArgument) << call.name << " (" << index << ")";
+            EXPECT_EQ (std::count (record.begin(), record.end(), 0xa5), (std::ptrdiff_t) record.size())
+                << call.name << " (" << index << ") wrote into the record";
+        }
+
+        // The classes themselves still answer.
+        for (int32 index = 0; index < classes; ++index)
+        {
+            std::vector<unsigned char> record;
+            EXPECT_EQ (call.ask (index, record), kResultOk) << call.name << " (" << index << ")";
+        }
+    }
 }
 
 TEST (Vst3RawHost, OneFactoryPerProcessWithAReferencePerCall)
@@ -1025,43 +1072,14 @@ TEST (Vst3RawHost, ABlockOfAnotherSampleSizeThanSetUpIsRefusedUntouched)
 //==============================================================================
 namespace
 {
-/** An edit controller made by the module's factory and initialised with a host application. */
-struct Controller
+/** An edit controller of the program's module. */
+struct ModuleController : Controller
 {
-    Controller()
+    ModuleController() : Controller (*module().factory.get(), controllerClass)
     {
-        void* created = nullptr;
-        EXPECT_EQ (module().factory->createInstance (reinterpret_cast<FIDString> (controllerClass), reinterpret_cast<FIDString> (Vst::IEditController_iid), &created), kResultOk);
-        controller.reset (static_cast<Vst::IEditController*> (created));
-        connection.reset (query<Vst::IConnectionPoint> (controller.get(), Vst::IConnectionPoint_iid));
-        EXPECT_EQ (controller->initialize (host), kResultOk);
+        EXPECT_TRUE (controller) << "the factory creates the edit controller";
+        EXPECT_TRUE (initialised);
     }
-
-    ~Controller()
-    {
-        if (connected)
-            connection->disconnect (relay);
-
-        connection.reset();
-        controller->terminate();
-        controller.reset();
-        relay->release();
-        host->release();
-    }
-
-    /** Connects the controller to a host relay; the message it sends there (the framework's
-        hand-over of the controller), or null. */
-    Vst::IMessage* handOver()
-    {
-        connected = connection->connect (relay) == kResultOk;
-        return relay->received.size() == 1 ? relay->received.front() : nullptr;
-    }
-
-    HostApplication* host = new HostApplication();
-    MessageRelay* relay = new MessageRelay();
-    Ref<Vst::IEditController> controller;
-    Ref<Vst::IConnectionPoint> connection;
-    bool connected = false;
 };
 
 constexpr const char* handOverId = "JuceVST3EditController";
@@ -1087,7 +1105,7 @@ TEST (Vst3RawHost, OnlyWellFormedMessagesAndHandOversOfLiveControllersReachTheCo
     std::vector<unsigned char> junk (256, 0xa5);
     int64 deadController = 0;
     {
-        Controller gone;
+        ModuleController gone;
         auto* message = gone.handOver();
         ASSERT_NE (message, nullptr) << "a controller connected to a relay hands itself over";
         ASSERT_EQ (message->getAttributes()->getInt (handOverId, deadController), kResultTrue);
@@ -1122,7 +1140,7 @@ TEST (Vst3RawHost, OnlyWellFormedMessagesAndHandOversOfLiveControllersReachTheCo
 
     // A live controller's own hand-over passes and gives the controller the processor's
     // parameters.
-    Controller live;
+    ModuleController live;
 
     auto* textWithoutAttributes = new Message();
     textWithoutAttributes->id = "TextMessage";
