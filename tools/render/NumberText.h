@@ -22,7 +22,7 @@ std::optional<int> whole (const juce::String& text);
 /** A length in seconds with two decimals, for messages and the summary: "0.25 s". */
 juce::String seconds (juce::int64 samples, double rate);
 
-/** A value as applied, for the summary: up to six significant digits, without trailing zeros
-    ("18.5", "33.3", "-4", "0.25"). */
+/** A value as applied, for the summary and the listing's ranges: up to six significant digits,
+    without trailing zeros ("18.5", "33.3", "-4", "0.25"). */
 juce::String applied (double value);
 } // namespace NumberText

@@ -56,12 +56,6 @@ bool onGrid (const NumberForm& form, double number)
     const auto steps = (number - form.lowest) / form.step;
     return std::abs (steps - std::round (steps)) < 1.0e-9;
 }
-
-/** A bound or step as the listing shows it: "-20", "0.5". */
-juce::String numberText (double number)
-{
-    return number == std::floor (number) ? juce::String ((int) number) : juce::String (number, 1);
-}
 } // namespace
 
 namespace ParameterTextCheck
@@ -70,10 +64,10 @@ juce::String describe (const SlotParameter& parameter)
 {
     if (const auto* form = numberFormOf (parameter))
     {
-        auto range = numberText (form->lowest) + " to " + numberText (form->highest) + form->unit;
+        auto range = NumberText::applied (form->lowest) + " to " + NumberText::applied (form->highest) + form->unit;
 
         if (form->step > 0.0)
-            range << " in steps of " << numberText (form->step) << form->unit;
+            range << " in steps of " << NumberText::applied (form->step) << form->unit;
 
         return range;
     }
