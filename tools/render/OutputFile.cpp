@@ -97,25 +97,21 @@ juce::String OutputFile::describe() const
     return floatingPoint ? "32-bit float " + format->getFormatName() : "24-bit " + format->getFormatName();
 }
 
-juce::AudioBuffer<float> OutputFile::heldSamples (const juce::AudioBuffer<float>& signal) const
+void OutputFile::hold (juce::AudioBuffer<float>& samples) const
 {
-    juce::AudioBuffer<float> held (signal);
-
     if (floatingPoint)
-        return held;
+        return;
 
-    for (int c = 0; c < held.getNumChannels(); ++c)
+    for (int c = 0; c < samples.getNumChannels(); ++c)
     {
-        auto* samples = held.getWritePointer (c);
+        auto* channel = samples.getWritePointer (c);
 
-        for (int i = 0; i < held.getNumSamples(); ++i)
+        for (int i = 0; i < samples.getNumSamples(); ++i)
         {
-            const auto step = std::isnan (samples[i]) ? 0.0 : std::round ((double) samples[i] * integerFullScale);
-            samples[i] = (float) (juce::jlimit (-integerFullScale, integerFullScale - 1.0, step) / integerFullScale);
+            const auto step = std::isnan (channel[i]) ? 0.0 : std::round ((double) channel[i] * integerFullScale);
+            channel[i] = (float) (juce::jlimit (-integerFullScale, integerFullScale - 1.0, step) / integerFullScale);
         }
     }
-
-    return held;
 }
 
 juce::String OutputFile::write (const juce::AudioBuffer<float>& held, double rate) const

@@ -31,10 +31,10 @@ struct OutputFile
     /** The kind of file: "32-bit float WAV file", "24-bit FLAC file". */
     juce::String describe() const;
 
-    /** The samples as the file holds them: floats as they are, or clipped at full scale and
-        rounded to 24 bits. */
-    juce::AudioBuffer<float> heldSamples (const juce::AudioBuffer<float>& signal) const;
+    /** Turns samples into those the file holds, in place: floats stay as they are; for 24-bit
+        integers they are clipped at full scale and rounded to 24 bits. */
+    void hold (juce::AudioBuffer<float>& samples) const;
 
-    /** Writes samples as heldSamples gives them. Returns an error, or nothing. */
+    /** Writes samples as hold leaves them. Returns an error, or nothing. */
     juce::String write (const juce::AudioBuffer<float>& held, double rate) const;
 };

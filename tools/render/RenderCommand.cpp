@@ -347,14 +347,16 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
                 rendered.copyFrom (c, destination, block, c, first, count);
     }
 
-    // The summary measures the samples the file holds.
-    const auto held = output.heldSamples (rendered);
+    // How far the render went beyond full scale is measured before a 24-bit file's clipping; the
+    // rest of the summary measures the samples the file holds.
+    const auto aboveFullScale = samplesAboveFullScale (rendered);
+    const auto renderedPeak = rendered.getMagnitude (0, length);
+    output.hold (rendered);
 
-    if (const auto error = output.write (held, rate); error.isNotEmpty())
+    if (const auto error = output.write (rendered, rate); error.isNotEmpty())
         return fail (err, error);
 
-    const auto in = levelsOf (input), outLevels = levelsOf (held);
-    const auto aboveFullScale = samplesAboveFullScale (rendered);
+    const auto in = levelsOf (input), outLevels = levelsOf (rendered);
     const auto settingsNow = processor->getActiveSettings();
     out << "Orvane K77R render\n"
         << "  input          " << (hasInputFile ? inputFile.getFullPathName() : juce::String ("demonstration signal"))
@@ -399,7 +401,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         out << "  above 0 dBFS   " << aboveFullScale << " of " << samples << " samples, kept in the 32-bit float file\n";
     else if (aboveFullScale > 0)
         out << "  clipped        " << aboveFullScale << " of " << samples << " samples were above 0 dBFS (up to "
-            << levelText (levelsOf (rendered).peak) << ") and are held at full scale in the 24-bit file; to keep them, lower the Gain or write WAV (32-bit float)\n";
+            << levelText (renderedPeak) << ") and are held at full scale in the 24-bit file; to keep them, lower the Gain or write WAV (32-bit float)\n";
     else
         out << "  clipped        none (no sample above 0 dBFS)\n";
 
