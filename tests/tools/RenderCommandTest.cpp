@@ -396,9 +396,9 @@ protected:
         return result;
     }
 
-    /** A failure as the command must report it: non-zero, one line on the error stream, the
-        summary not printed and the output file not written. */
-    void expectOneLineFailure (const RunResult& result, const juce::File& output, const juce::String& mentions)
+    /** A failure as the command must report it: non-zero, one line on the error stream and the
+        summary not printed. */
+    static void expectOneLineError (const RunResult& result, const juce::String& mentions)
     {
         EXPECT_NE (result.status, 0);
         EXPECT_TRUE (result.err.startsWith ("orvane-render: ")) << result.err;
@@ -406,6 +406,12 @@ protected:
         EXPECT_EQ (result.err.trimEnd().indexOfAnyOf ("\r\n"), -1) << "more than one line: " << result.err;
         EXPECT_TRUE (result.err.contains (mentions)) << result.err;
         EXPECT_FALSE (result.out.contains ("Orvane K77R render")) << "a summary after a failure: " << result.out;
+    }
+
+    /** A failure reported as expectOneLineError says, and the output file not written. */
+    static void expectOneLineFailure (const RunResult& result, const juce::File& output, const juce::String& mentions)
+    {
+        expectOneLineError (result, mentions);
         EXPECT_FALSE (output.exists()) << "a failed run wrote " << output.getFullPathName();
     }
 
@@ -797,12 +803,7 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
             ADD_FAILURE() << result.err;
         else if (c.line != nullptr)
         {
-            EXPECT_NE (result.status, 0);
-            EXPECT_TRUE (result.err.startsWith ("orvane-render: ")) << result.err;
-            EXPECT_TRUE (result.err.endsWith ("\n")) << result.err;
-            EXPECT_EQ (result.err.trimEnd().indexOfAnyOf ("\r\n"), -1) << "more than one line: " << result.err;
-            EXPECT_TRUE (result.err.contains (c.line)) << result.err;
-            EXPECT_FALSE (result.out.contains ("Orvane K77R render")) << "a summary after a failure: " << result.out;
+            expectOneLineError (result, c.line);
             EXPECT_EQ (contentsOf (in), before) << "a failed run changed its folder";
         }
         else
