@@ -763,6 +763,7 @@ TEST_F (RenderCommandTest, EveryInputGetsOneLineOrARenderItsSummaryDescribes)
         { "an unknown parameter", withInput ({ "--set", "Loudness=11", "-o", "out.wav" }), "no parameter in Loudness=11" },
         { "a setting without a value", withInput ({ "--set", "Threshold", "-o", "out.wav" }), "no parameter in Threshold" },
         { "an unknown program", withInput ({ "--program", "Nope", "-o", "out.wav" }), "no program Nope" },
+        { "a program number beyond the int range", withInput ({ "--program", "4294967297", "-o", "out.wav" }), "no program 4294967297" },
         // As before: NaN and infinite input samples render, the output stays finite.
         { "NaN and infinite input samples", [&] (const juce::File& in)
           {

@@ -267,7 +267,7 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
 
     if (program.isNotEmpty())
     {
-        auto number = program.containsOnly ("0123456789") ? program.getIntValue() : -1;
+        auto number = NumberText::whole (program).value_or (-1);
 
         for (int i = 0; i < processor->getNumPrograms() && number < 0; ++i)
             if (processor->getProgramName (i).equalsIgnoreCase (program))
