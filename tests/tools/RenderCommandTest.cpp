@@ -489,10 +489,13 @@ TEST_F (RenderCommandTest, FlacReportsHowManySamplesItClipped)
     EXPECT_EQ (written.bits, 24u);
     EXPECT_LE (written.largest, 1 << 23);
 
-    // The same render as WAV holds the samples the FLAC file had to clip.
-    const auto clipped = countAbove (readBack (wav).samples, 1.0f);
+    // The same render as WAV holds the samples the FLAC file had to clip, and their peak.
+    const auto unclipped = readBack (wav).samples;
+    const auto clipped = countAbove (unclipped, 1.0f);
     EXPECT_GT (clipped, 1000);
     EXPECT_EQ (summaryCount (result.out, "clipped"), clipped) << result.out;
+    EXPECT_TRUE (result.out.contains ("(up to " + juce::String (juce::Decibels::gainToDecibels (unclipped.getMagnitude (0, unclipped.getNumSamples())), 2) + " dBFS)"))
+        << "the clipped samples' peak is the render's, before the file held it: " << result.out;
     EXPECT_EQ (written.atFullScale, clipped) << "the clipped samples are held at full scale in the file";
     EXPECT_TRUE (result.out.contains ("of 48000 samples")) << result.out;
     EXPECT_TRUE (result.out.contains ("lower the Gain or write WAV (32-bit float)")) << result.out;
