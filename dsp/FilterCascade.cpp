@@ -64,28 +64,41 @@ void FilterCascade::release()
         stage->release();
 }
 
+template <typename State, typename Stages, typename RunPart, typename RunLast>
+void FilterCascade::runInParts (State* const* head, int headLength, const Stages& stages, int channel, RunPart&& runPart, RunLast&& runLast)
+{
+    State* chain[maxChain] = {};
+    int length = 0;
+
+    const auto append = [&] (State* state)
+    {
+        if (length == maxChain)
+        {
+            runPart (chain, length);
+            length = 0;
+        }
+
+        chain[length++] = state;
+    };
+
+    for (int s = 0; s < headLength; ++s)
+        append (head[s]);
+
+    for (auto& stage : stages)
+        if (auto* state = stage->stateFor (channel))
+            append (state);
+
+    runLast (chain, length);
+}
+
 void FilterCascade::processStateVariableStages (float* data, int numSamples, int channel)
 {
     // The state-variable stages run interleaved, a few at a time; a stage without state for
     // this channel (added after the last prepare, or released) passes the block unchanged.
-    SVFilterState* chain[maxChain] = {};
-    int chainLength = 0;
+    const auto run = [&] (SVFilterState* const* chain, int length)
+    { SVFilterBase::processChain (chain, length, data, numSamples); };
 
-    for (auto& stage : svStages)
-    {
-        if (auto* state = stage->stateFor (channel))
-        {
-            chain[chainLength++] = state;
-
-            if (chainLength == maxChain)
-            {
-                SVFilterBase::processChain (chain, chainLength, data, numSamples);
-                chainLength = 0;
-            }
-        }
-    }
-
-    SVFilterBase::processChain (chain, chainLength, data, numSamples);
+    runInParts<SVFilterState> (nullptr, 0, svStages, channel, run, run);
 }
 
 void FilterCascade::process (float* data, int numSamples, int channel)
@@ -100,24 +113,10 @@ void FilterCascade::process (float* data, int numSamples, int channel)
 void FilterCascade::processBiquadStages (float* data, int numSamples, int channel)
 {
     // The biquad stages likewise, pipelined a few at a time.
-    BiquadState* biquads[maxChain] = {};
-    int numBiquads = 0;
+    const auto run = [&] (BiquadState* const* chain, int length)
+    { Biquad::processChain (chain, length, data, numSamples); };
 
-    for (auto& stage : biquadStages)
-    {
-        if (auto* state = stage->stateFor (channel))
-        {
-            biquads[numBiquads++] = state;
-
-            if (numBiquads == maxChain)
-            {
-                Biquad::processChain (biquads, numBiquads, data, numSamples);
-                numBiquads = 0;
-            }
-        }
-    }
-
-    Biquad::processChain (biquads, numBiquads, data, numSamples);
+    runInParts<BiquadState> (nullptr, 0, biquadStages, channel, run, run);
 }
 
 void FilterCascade::processPair (float* firstData, int firstChannel, float* secondData, int secondChannel, int numSamples)
@@ -191,28 +190,16 @@ void FilterCascade::processWithHead (float* data, int numSamples, int channel, S
 
     // The head and this channel's state-variable stages as one chain; a longer one than fits
     // runs in parts, the last of them beside the other block's chain.
-    SVFilterState* chain[maxChain] = {};
-    int length = 0;
+    runInParts (
+        head,
+        headLength,
+        svStages,
+        channel,
+        [&] (SVFilterState* const* chain, int length)
+        { SVFilterBase::processChain (chain, length, data, numSamples); },
+        [&] (SVFilterState* const* chain, int length)
+        { SVFilterBase::processChainPair (chain, length, otherChain, otherLength, data, otherData, numSamples); });
 
-    const auto append = [&] (SVFilterState* state)
-    {
-        if (length == maxChain)
-        {
-            SVFilterBase::processChain (chain, length, data, numSamples);
-            length = 0;
-        }
-
-        chain[length++] = state;
-    };
-
-    for (int s = 0; s < headLength; ++s)
-        append (head[s]);
-
-    for (auto& stage : svStages)
-        if (auto* state = stage->stateFor (channel))
-            append (state);
-
-    SVFilterBase::processChainPair (chain, length, otherChain, otherLength, data, otherData, numSamples);
     processBiquadStages (data, numSamples, channel);
 }
 

@@ -68,6 +68,13 @@ public:
 private:
     static constexpr int maxChain = 8;
 
+    // Hands the head (the caller's states, head[0] first) and then the state each stage has for
+    // a channel, in order, on as chains of up to maxChain: runPart (chain, length) for each full
+    // one that more states follow, runLast (chain, length) for the rest (length 0 when there is
+    // none).
+    template <typename State, typename Stages, typename RunPart, typename RunLast>
+    static void runInParts (State* const* head, int headLength, const Stages& stages, int channel, RunPart&& runPart, RunLast&& runLast);
+
     void processStateVariableStages (float* data, int numSamples, int channel);
     void processBiquadStages (float* data, int numSamples, int channel);
 

@@ -16,6 +16,10 @@ namespace
     // ends, lowered by 1000 steps, and lies at 95.5 % of the measured onset or above in between.
     // The slope is some 10 % steeper than the 1 / ln (last / previous) that a fixed critical charge
     // c * target per pass would give: the charge at which the solve falls apart grows as c falls.
+    // The falling 1.5:1 curve's line is 0 at every c, so it holds its last entry at every attack:
+    // followed down, its target sinks below the rest voltage from about five times the top of its
+    // range, where the hold capacitor would stop charging and the loudest input would not be
+    // compressed at all.
     constexpr double collapseLines[RatioTable::numRatios][2] = {
         { 0.0, 0.0 },
         { -118578.0, 99701.0 },
@@ -40,8 +44,8 @@ namespace
     // at, and keeps the held targets far inside the single-precision range.
     constexpr double smallestCoefficient = 1.0e-9;
 
-    // Whole steps a rising curve is followed past its last entry at attack coefficient c (none
-    // where the line gives none).
+    // Whole steps a curve is followed past its last entry at attack coefficient c (none where
+    // the line gives none).
     std::int32_t stepsFollowed (const RatioTable& curve, double attackCoefficient) noexcept
     {
         const double c = attackCoefficient > smallestCoefficient ? attackCoefficient : smallestCoefficient;
@@ -60,10 +64,7 @@ const RatioTable* RatioTable::forRatioIndex (int ratioIndex) noexcept
 
 void RatioTable::setAttackCoefficient (double attackCoefficient) noexcept
 {
-    // The falling 1.5:1 curve holds its last entry at every attack: followed down, its target
-    // sinks below the rest voltage from about five times the top of its range, where the hold
-    // capacitor would stop charging and the loudest input would not be compressed at all.
-    heldPosition = size - 1 + (collapseSlope > 0.0 ? stepsFollowed (*this, attackCoefficient) : 0);
+    heldPosition = size - 1 + stepsFollowed (*this, attackCoefficient);
 }
 
 float RatioTable::continueAbove (float position) const noexcept

@@ -38,7 +38,8 @@ struct RatioTable
 
     /** Where a rising curve's gain solve starts to collapse, in whole steps past the last entry,
         for a compressor attack coefficient c: collapseIntercept - collapseSlope * ln c (both 0
-        for the falling 1.5:1 curve, which cannot collapse). See setAttackCoefficient(). */
+        for the falling 1.5:1 curve, which cannot collapse: it is followed for no step at any c,
+        and holds its last entry). See setAttackCoefficient(). */
     double collapseIntercept;
     double collapseSlope; ///< steps the onset moves per factor e the coefficient falls (see collapseIntercept)
 

@@ -140,16 +140,17 @@ juce::String loopbackSite (const char* text)
     {
         ++p;
 
+        // No leading zero, so a sixth digit always takes the port past 65535.
         if (*p < '1' || *p > '9')
             return {};
 
-        long port = 0;
+        int port = 0;
 
-        for (int digits = 0; *p >= '0' && *p <= '9'; ++p, ++digits)
+        for (; *p >= '0' && *p <= '9'; ++p)
         {
             port = port * 10 + (*p - '0');
 
-            if (digits >= 5 || port > 65535)
+            if (port > 65535)
                 return {};
         }
     }

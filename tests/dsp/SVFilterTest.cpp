@@ -34,6 +34,16 @@ double settledGain (Stage& stage, bool alternate, int numSamples = 48000)
     stage.process (y.data(), numSamples, 0);
     return (double) y.back() / (double) x.back();
 }
+
+std::vector<TQR::SVFilterState*> pointersTo (std::vector<TQR::SVFilterState>& chain)
+{
+    std::vector<TQR::SVFilterState*> pointers;
+
+    for (auto& state : chain)
+        pointers.push_back (&state);
+
+    return pointers;
+}
 } // namespace
 
 TEST (SVFilter, PrewarpUsesHyperbolicTangent)
@@ -301,19 +311,9 @@ TEST (SVFilter, EveryBuildRunsChainsAsStagesOneAfterAnother)
                     chain->push_back (design);
             }
 
-            const auto pointers = [] (std::vector<TQR::SVFilterState>& chain)
-            {
-                std::vector<TQR::SVFilterState*> result;
-
-                for (auto& state : chain)
-                    result.push_back (&state);
-
-                return result;
-            };
-
-            auto firstPointers = pointers (pairFirst);
-            auto secondPointers = pointers (pairSecond);
-            auto singlePointers = pointers (singleFirst);
+            auto firstPointers = pointersTo (pairFirst);
+            auto secondPointers = pointersTo (pairSecond);
+            auto singlePointers = pointersTo (singleFirst);
 
             for (int block = 0; block < (int) std::size (blockSizes); ++block)
             {
@@ -394,13 +394,8 @@ TEST (SVFilter, EveryBuildRunsChainsOfDifferentLengthsAsStagesOneAfterAnother)
                     referenceFirst = first;
                     referenceSecond = second;
 
-                    std::vector<TQR::SVFilterState*> firstPointers, secondPointers;
-
-                    for (auto& state : first)
-                        firstPointers.push_back (&state);
-
-                    for (auto& state : second)
-                        secondPointers.push_back (&state);
+                    auto firstPointers = pointersTo (first);
+                    auto secondPointers = pointersTo (second);
 
                     for (int block = 0; block < (int) std::size (blockSizes); ++block)
                     {
