@@ -317,18 +317,6 @@ void Biquad::processChainPair (BiquadState* const* firstStates,
         processChains (firstStates, numStates, secondStates, numStates, firstData, secondData, numSamples);
 }
 
-void Biquad::processChainPair (BiquadState* const* firstStates,
-                               int numFirstStates,
-                               BiquadState* const* secondStates,
-                               int numSecondStates,
-                               float* firstData,
-                               float* secondData,
-                               int numSamples) noexcept
-{
-    if (numSamples >= 1)
-        processChains (firstStates, numFirstStates, secondStates, numSecondStates, firstData, secondData, numSamples);
-}
-
 void Biquad::processPair (BiquadState& first, BiquadState& second, float* firstData, float* secondData, int numSamples) noexcept
 {
     BiquadState* firstStates[] = { &first };

@@ -58,79 +58,7 @@ struct Biquad
                                   float* secondData,
                                   int numSamples) noexcept;
 
-    /** Runs two channels' blocks (distinct buffers), each in place, through chains of their own,
-        of any lengths, with the same result for each as processChain() on it. */
-    static void processChainPair (BiquadState* const* firstStates,
-                                  int numFirstStates,
-                                  BiquadState* const* secondStates,
-                                  int numSecondStates,
-                                  float* firstData,
-                                  float* secondData,
-                                  int numSamples) noexcept;
-
     /** Runs two channels' blocks through one stage each: processChainPair() for a single stage. */
     static void processPair (BiquadState& first, BiquadState& second, float* firstData, float* secondData, int numSamples) noexcept;
-};
-
-/**
-    One channel of a biquad that can be switched off, as a side-chain filter is: off it leaves
-    the signal and its state untouched, and a new section switches it on again with the state it
-    had. Starts off, at rest. Takes no lock: set it up only while it is not processing.
-*/
-class BiquadFilter
-{
-public:
-    /** Takes a new section and switches the filter on; the state stays. */
-    void setCoefficients (const BiquadCoefficients& newCoefficients) noexcept
-    {
-        state.coefficients = newCoefficients;
-        active = true;
-    }
-
-    /** Switches the filter off; the section and the state stay. */
-    void makeInactive() noexcept { active = false; }
-
-    /** Clears the state. */
-    void reset() noexcept
-    {
-        state.v1 = 0.0f;
-        state.v2 = 0.0f;
-    }
-
-    /** Whether the filter is on. */
-    bool isActive() const noexcept { return active; }
-
-    /** The section last set. */
-    const BiquadCoefficients& getCoefficients() const noexcept { return state.coefficients; }
-
-    /** Filters a block in place when on (Biquad::processBlock()); does nothing when off. */
-    void processSamples (float* data, int numSamples) noexcept
-    {
-        if (active)
-            Biquad::processBlock (state, data, numSamples);
-    }
-
-    /** The state when the filter is on, nullptr when it is off: for running it as a stage of a
-        chain (Biquad::processChain()). */
-    BiquadState* activeState() noexcept { return active ? &state : nullptr; }
-
-    /** Filters two blocks (distinct buffers) in place, each through its own filter, with the same
-        result as processSamples() on each; side by side when both are on. */
-    static void processPair (BiquadFilter& first, BiquadFilter& second, float* firstData, float* secondData, int numSamples) noexcept
-    {
-        if (first.active && second.active)
-        {
-            Biquad::processPair (first.state, second.state, firstData, secondData, numSamples);
-        }
-        else
-        {
-            first.processSamples (firstData, numSamples);
-            second.processSamples (secondData, numSamples);
-        }
-    }
-
-private:
-    BiquadState state;
-    bool active = false;
 };
 } // namespace TQR

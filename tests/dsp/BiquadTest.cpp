@@ -224,44 +224,6 @@ TEST (Biquad, PairsGiveEachChannelTheFrameworkFiltersSamples)
     }
 }
 
-TEST (Biquad, PairsOfChainsOfDifferentLengthsGiveEachChannelTheFrameworkFiltersSamples)
-{
-    const auto all = signals();
-
-    for (auto level : availableSimdLevels())
-    {
-        const ScopedSimdLevel scoped (level);
-
-        for (size_t s = 0; s < all.size(); ++s)
-        {
-            const auto& firstSignal = all[s];
-            const auto& secondSignal = all[(s + 2) % all.size()];
-
-            for (size_t firstLength = 0; firstLength <= 5; ++firstLength)
-            {
-                for (size_t secondLength = 0; secondLength <= 5; ++secondLength)
-                {
-                    const auto firstChain = chainOf (firstLength, 1);
-                    const auto secondChain = chainOf (secondLength, 5);
-
-                    auto firstStates = statesOf (firstChain);
-                    auto secondStates = statesOf (secondChain);
-                    const auto firstPointers = pointersTo (firstStates);
-                    const auto secondPointers = pointersTo (secondStates);
-                    auto first = firstSignal.samples;
-                    auto second = secondSignal.samples;
-
-                    inBlocks (first.size(), [&] (size_t start, int n)
-                              { TQR::Biquad::processChainPair (firstPointers.data(), (int) firstLength, secondPointers.data(), (int) secondLength, first.data() + start, second.data() + start, n); });
-
-                    ASSERT_TRUE (sameBitsOrBothNaN (first, frameworkChain (firstChain, firstSignal.samples))) << where (level, firstSignal, firstLength) << " beside " << secondLength << ", first channel";
-                    ASSERT_TRUE (sameBitsOrBothNaN (second, frameworkChain (secondChain, secondSignal.samples))) << where (level, secondSignal, secondLength) << " beside " << firstLength << ", second channel";
-                }
-            }
-        }
-    }
-}
-
 TEST (Biquad, SilenceAfterALoudSignalSnapsTheStateToZero)
 {
     for (auto level : availableSimdLevels())
@@ -290,49 +252,4 @@ TEST (Biquad, SilenceAfterALoudSignalSnapsTheStateToZero)
         for (auto sample : silence)
             ASSERT_EQ (sample, 0.0f) << simdLevelName (level);
     }
-}
-
-TEST (BiquadFilter, SwitchesOffAndOnAsTheFrameworkFilterDoes)
-{
-    const auto all = sections();
-    const auto x = FilterTestSupport::uniformNoise (1024, 1.0f, 31);
-
-    juce::IIRFilter framework;
-    TQR::BiquadFilter ours, oursAsSecond, partner;
-    std::vector<float> expected = x, y = x, z = x, w = x;
-
-    const auto run = [&] (int start, int n)
-    {
-        framework.processSamples (expected.data() + start, n);
-        ours.processSamples (y.data() + start, n);
-        TQR::BiquadFilter::processPair (partner, oursAsSecond, w.data() + start, z.data() + start, n);
-    };
-
-    // Off from the start: nothing changes.
-    run (0, 100);
-
-    for (auto* filter : { &ours, &oursAsSecond, &partner })
-        filter->setCoefficients (all[3]);
-    framework.setCoefficients (juce::IIRCoefficients (all[3].b0, all[3].b1, all[3].b2, 1.0, all[3].a1, all[3].a2));
-    run (100, 300);
-
-    // Off in the middle keeps the state for the next section; one of a pair off alone.
-    ours.makeInactive();
-    oursAsSecond.makeInactive();
-    framework.makeInactive();
-    run (400, 200);
-
-    for (auto* filter : { &ours, &oursAsSecond })
-        filter->setCoefficients (all[4]);
-    framework.setCoefficients (juce::IIRCoefficients (all[4].b0, all[4].b1, all[4].b2, 1.0, all[4].a1, all[4].a2));
-    run (600, 300);
-
-    ours.reset();
-    oursAsSecond.reset();
-    framework.reset();
-    run (900, 124);
-
-    EXPECT_TRUE (ours.isActive());
-    EXPECT_TRUE (sameBitsOrBothNaN (y, expected));
-    EXPECT_TRUE (sameBitsOrBothNaN (z, expected));
 }
