@@ -1,5 +1,8 @@
 #include "PluginEditor.h"
 
+// The toolbar, then the faceplate with the distributor bar along its bottom edge.
+static_assert (OrvaneK77RAudioProcessorEditor::editorHeight == TopToolbar::toolbarHeight + PXDK77RUI::faceplateHeight + QJBar::barHeight);
+
 // The processor's editor is this window, in every host format.
 juce::AudioProcessorEditor* OrvaneK77RAudioProcessor::createEditor()
 {
@@ -11,7 +14,6 @@ OrvaneK77RAudioProcessorEditor::OrvaneK77RAudioProcessorEditor (OrvaneK77RAudioP
 {
     toolbar = std::make_unique<TopToolbar> (processorToEdit);
     addAndMakeVisible (*toolbar);
-    windowHeight += TopToolbar::toolbarHeight;
     toolbar->dialogListener = this;
 
     ui = std::make_unique<PXDK77RUI> (processorToEdit);
@@ -22,10 +24,8 @@ OrvaneK77RAudioProcessorEditor::OrvaneK77RAudioProcessorEditor (OrvaneK77RAudioP
 
     ui->dialogListener = this;
 
-    // The distributor bar along the panel's bottom edge.
-    windowHeight += QJBar::barHeight;
     setResizable (false, false);
-    setSize (windowWidth, windowHeight);
+    setSize (editorWidth, editorHeight);
 }
 
 OrvaneK77RAudioProcessorEditor::~OrvaneK77RAudioProcessorEditor()
@@ -44,15 +44,15 @@ void OrvaneK77RAudioProcessorEditor::resized()
 {
     // A host's wrapper that scales the window brings it back from its own rounded-up pixel size
     // after every change of scale, which would grow the window by a pixel each time.
-    if (getWidth() != windowWidth || getHeight() != windowHeight)
+    if (getWidth() != editorWidth || getHeight() != editorHeight)
     {
-        setSize (windowWidth, windowHeight);
+        setSize (editorWidth, editorHeight);
         return;
     }
 
-    toolbar->setBounds (0, 0, windowWidth, TopToolbar::toolbarHeight);
+    toolbar->setBounds (0, 0, editorWidth, TopToolbar::toolbarHeight);
     about->setTopLeftPosition ((getWidth() - about->getWidth()) / 2, (getHeight() - about->getHeight()) / 2);
-    ui->setBounds (0, TopToolbar::toolbarHeight, windowWidth, windowHeight - TopToolbar::toolbarHeight);
+    ui->setBounds (0, TopToolbar::toolbarHeight, editorWidth, editorHeight - TopToolbar::toolbarHeight);
 }
 
 void OrvaneK77RAudioProcessorEditor::setControlHighlight (ParameterControlHighlightInfo info)

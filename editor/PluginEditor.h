@@ -63,8 +63,6 @@ private:
     std::unique_ptr<PXDK77RUI> ui;
     std::unique_ptr<TopToolbar> toolbar;
     std::unique_ptr<About> about;
-    int windowWidth = editorWidth;
-    int windowHeight = PXDK77RUI::faceplateHeight;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneK77RAudioProcessorEditor)
 };

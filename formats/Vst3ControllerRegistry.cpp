@@ -26,7 +26,7 @@ void ControllerRegistry::remove (int64 handOverNumber)
         entries.erase (found);
 }
 
-ControllerRegistry::Held ControllerRegistry::hold (int64 handOverNumber)
+Held<FUnknown> ControllerRegistry::hold (int64 handOverNumber)
 {
     // The reference is taken under the lock: an entry is removed before its object can go.
     const std::lock_guard<std::mutex> guard (lock);
@@ -36,7 +36,7 @@ ControllerRegistry::Held ControllerRegistry::hold (int64 handOverNumber)
         if (entry.handOverNumber == handOverNumber)
         {
             entry.object->addRef();
-            return Held (entry.object);
+            return Held<FUnknown> (entry.object);
         }
     }
 

@@ -6,7 +6,6 @@
 #include "Vst3ObjectBase.h"
 
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace OrvaneVst3
@@ -26,30 +25,9 @@ public:
     /** Forgets a controller (before the object goes). */
     void remove (int64 handOverNumber);
 
-    /** A reference to a controller named by a hand-over number, held while it lives; empty when
-        the number names no live controller of this module. */
-    class Held
-    {
-    public:
-        Held() = default;
-        explicit Held (FUnknown* heldObject) : object (heldObject) {}
-        Held (Held&& other) noexcept : object (std::exchange (other.object, nullptr)) {}
-        Held& operator= (Held&&) = delete;
-        ~Held()
-        {
-            if (object != nullptr)
-                object->release();
-        }
-
-        /** Whether a live controller is held. */
-        explicit operator bool() const noexcept { return object != nullptr; }
-
-    private:
-        FUnknown* object = nullptr;
-    };
-
-    /** Holds the controller a hand-over number names, if it is one of this module's live ones. */
-    Held hold (int64 handOverNumber);
+    /** Holds the controller a hand-over number names, if it is one of this module's live ones;
+        empty when the number names no live controller of this module. */
+    Held<FUnknown> hold (int64 handOverNumber);
 
 private:
     struct Entry

@@ -10,12 +10,13 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace OrvaneVst3
 {
-/** IUnitInfo answered by the framework object in `units`, which the deriving class sets and
-    holds the reference of; an exception is answered with kInternalError, or with 0 or the root
-    unit. */
+/** IUnitInfo answered by a framework object's own, whose reference it holds; an exception is
+    answered with kInternalError, or with 0 or the root unit. */
 class ForwardedUnitInfo : public Vst::IUnitInfo
 {
 public:
+    /** Takes over the reference passed in (null when the framework object offers no units). */
+    explicit ForwardedUnitInfo (Vst::IUnitInfo* forwardedTo) noexcept : units (forwardedTo) {}
     virtual ~ForwardedUnitInfo() = default;
 
     int32 PLUGIN_API getUnitCount() override
@@ -91,6 +92,6 @@ public:
     }
 
 protected:
-    Vst::IUnitInfo* units = nullptr;
+    const Held<Vst::IUnitInfo> units;
 };
 } // namespace OrvaneVst3

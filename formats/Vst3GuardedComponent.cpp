@@ -53,8 +53,7 @@ GuardedComponent* GuardedComponent::wrap (Vst::IComponent* component)
 {
     auto* guarded = new GuardedComponent (component);
 
-    if (guarded->processor != nullptr && guarded->units != nullptr && guarded->connection != nullptr
-        && guarded->contextRequirements != nullptr)
+    if (guarded->processor && guarded->units && guarded->connection && guarded->contextRequirements)
         return guarded;
 
     guarded->release();
@@ -62,21 +61,12 @@ GuardedComponent* GuardedComponent::wrap (Vst::IComponent* component)
 }
 
 GuardedComponent::GuardedComponent (Vst::IComponent* wrapped)
-    : component (wrapped),
-      processor (interfaceOf<Vst::IAudioProcessor> (*component, Vst::IAudioProcessor_iid)),
-      connection (interfaceOf<Vst::IConnectionPoint> (*component, Vst::IConnectionPoint_iid)),
-      contextRequirements (interfaceOf<Vst::IProcessContextRequirements> (*component, Vst::IProcessContextRequirements_iid))
+    : ForwardedUnitInfo (interfaceOf<Vst::IUnitInfo> (*wrapped, Vst::IUnitInfo_iid)),
+      component (wrapped),
+      processor (interfaceOf<Vst::IAudioProcessor> (*wrapped, Vst::IAudioProcessor_iid)),
+      connection (interfaceOf<Vst::IConnectionPoint> (*wrapped, Vst::IConnectionPoint_iid)),
+      contextRequirements (interfaceOf<Vst::IProcessContextRequirements> (*wrapped, Vst::IProcessContextRequirements_iid))
 {
-    units = interfaceOf<Vst::IUnitInfo> (*component, Vst::IUnitInfo_iid);
-}
-
-GuardedComponent::~GuardedComponent()
-{
-    for (FUnknown* held : { static_cast<FUnknown*> (processor), static_cast<FUnknown*> (units), static_cast<FUnknown*> (connection), static_cast<FUnknown*> (contextRequirements) })
-        if (held != nullptr)
-            held->release();
-
-    component->release();
 }
 
 tresult PLUGIN_API GuardedComponent::queryInterface (const TUID iid, void** obj)
@@ -120,10 +110,8 @@ tresult PLUGIN_API GuardedComponent::setState (IBStream* state)
                             if (! readWholeStream (*state, bytes) || ! Vst3StateCheck::isReadable (bytes.getData(), bytes.getSize()))
                                 return kResultFalse;
 
-                            auto* checked = new CheckedStateStream (std::move (bytes));
-                            const auto result = component->setState (checked);
-                            checked->release();
-                            return result; });
+                            const Held<CheckedStateStream> checked (new CheckedStateStream (std::move (bytes)));
+                            return component->setState (checked.get()); });
 }
 
 tresult PLUGIN_API GuardedComponent::getState (IBStream* state)

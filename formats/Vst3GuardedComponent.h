@@ -42,7 +42,7 @@ public:
     uint32 PLUGIN_API addRef() override { return references.addReference(); }
     uint32 PLUGIN_API release() override { return references.releaseReference (this); }
 
-    virtual ~GuardedComponent();
+    virtual ~GuardedComponent() = default;
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override;
 
@@ -109,10 +109,10 @@ private:
     explicit GuardedComponent (Vst::IComponent* wrapped);
 
     RefCounted<GuardedComponent> references;
-    Vst::IComponent* const component;
-    Vst::IAudioProcessor* const processor;
-    Vst::IConnectionPoint* const connection;
-    Vst::IProcessContextRequirements* const contextRequirements;
+    const Held<Vst::IComponent> component;
+    const Held<Vst::IAudioProcessor> processor;
+    const Held<Vst::IConnectionPoint> connection;
+    const Held<Vst::IProcessContextRequirements> contextRequirements;
 
     std::atomic<int32> sliceLength { frameworkInitialMaximumBlock };
     std::atomic<int32> setUpSampleSize { Vst::kSample32 };

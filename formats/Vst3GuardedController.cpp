@@ -9,8 +9,8 @@ GuardedController* GuardedController::wrap (Vst::IEditController* controller, co
 {
     auto* guarded = new GuardedController (controller, controllerClass);
 
-    if (guarded->controller2 != nullptr && guarded->midiMapping != nullptr && guarded->units != nullptr
-        && guarded->connection != nullptr && guarded->infoListener != nullptr && guarded->handOverNumber != 0)
+    if (guarded->controller2 && guarded->midiMapping && guarded->units && guarded->connection && guarded->infoListener
+        && guarded->handOverNumber != 0)
         return guarded;
 
     guarded->release();
@@ -18,20 +18,19 @@ GuardedController* GuardedController::wrap (Vst::IEditController* controller, co
 }
 
 GuardedController::GuardedController (Vst::IEditController* wrapped, const TUID controllerClass)
-    : controller (wrapped),
-      controller2 (interfaceOf<Vst::IEditController2> (*controller, Vst::IEditController2_iid)),
-      midiMapping (interfaceOf<Vst::IMidiMapping> (*controller, Vst::IMidiMapping_iid)),
-      connection (interfaceOf<Vst::IConnectionPoint> (*controller, Vst::IConnectionPoint_iid)),
-      infoListener (interfaceOf<Vst::ChannelContext::IInfoListener> (*controller, Vst::ChannelContext::IInfoListener_iid))
+    : ForwardedUnitInfo (interfaceOf<Vst::IUnitInfo> (*wrapped, Vst::IUnitInfo_iid)),
+      controller (wrapped),
+      controller2 (interfaceOf<Vst::IEditController2> (*wrapped, Vst::IEditController2_iid)),
+      midiMapping (interfaceOf<Vst::IMidiMapping> (*wrapped, Vst::IMidiMapping_iid)),
+      connection (interfaceOf<Vst::IConnectionPoint> (*wrapped, Vst::IConnectionPoint_iid)),
+      infoListener (interfaceOf<Vst::ChannelContext::IInfoListener> (*wrapped, Vst::ChannelContext::IInfoListener_iid))
 {
-    units = interfaceOf<Vst::IUnitInfo> (*controller, Vst::IUnitInfo_iid);
-
     // The framework's hand-over names its controller by the address it answers its class ID with.
-    if (auto* self = interfaceOf<FUnknown> (*controller, controllerClass))
+    if (auto* self = interfaceOf<FUnknown> (*wrapped, controllerClass))
     {
         handOverNumber = (int64) (juce::pointer_sized_int) self;
         self->release();
-        ControllerRegistry::instance().add (handOverNumber, controller);
+        ControllerRegistry::instance().add (handOverNumber, wrapped);
     }
 }
 
@@ -39,12 +38,6 @@ GuardedController::~GuardedController()
 {
     if (handOverNumber != 0)
         ControllerRegistry::instance().remove (handOverNumber);
-
-    for (FUnknown* held : { static_cast<FUnknown*> (controller2), static_cast<FUnknown*> (midiMapping), static_cast<FUnknown*> (units), static_cast<FUnknown*> (connection), static_cast<FUnknown*> (infoListener) })
-        if (held != nullptr)
-            held->release();
-
-    controller->release();
 }
 
 tresult PLUGIN_API GuardedController::queryInterface (const TUID iid, void** obj)

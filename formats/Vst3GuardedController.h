@@ -78,11 +78,11 @@ private:
     GuardedController (Vst::IEditController* wrapped, const TUID controllerClass);
 
     RefCounted<GuardedController> references;
-    Vst::IEditController* const controller;
-    Vst::IEditController2* const controller2;
-    Vst::IMidiMapping* const midiMapping;
-    Vst::IConnectionPoint* const connection;
-    Vst::ChannelContext::IInfoListener* const infoListener;
+    const Held<Vst::IEditController> controller;
+    const Held<Vst::IEditController2> controller2;
+    const Held<Vst::IMidiMapping> midiMapping;
+    const Held<Vst::IConnectionPoint> connection;
+    const Held<Vst::ChannelContext::IInfoListener> infoListener;
     int64 handOverNumber = 0;
 
     /** The content scale the host last set on one of this controller's editor views, which a

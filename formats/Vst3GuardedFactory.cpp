@@ -51,11 +51,6 @@ GuardedFactory::GuardedFactory (IPluginFactory3* framework) : factory (framework
     }
 }
 
-GuardedFactory::~GuardedFactory()
-{
-    factory->release();
-}
-
 IPluginFactory* GuardedFactory::getProcessFactory()
 {
     return answerOrFallBack (static_cast<IPluginFactory*> (nullptr), []() -> IPluginFactory*
@@ -73,17 +68,16 @@ IPluginFactory* GuardedFactory::getProcessFactory()
                                  if (framework == nullptr)
                                      return nullptr;
 
-                                 void* factory3 = nullptr;
-                                 const auto found = framework->queryInterface (IPluginFactory3_iid, &factory3);
+                                 auto* factory3 = interfaceOf<IPluginFactory3> (*framework, IPluginFactory3_iid);
                                  framework->release();
 
-                                 if (found != kResultOk || factory3 == nullptr)
+                                 if (factory3 == nullptr)
                                      return nullptr;
 
-                                 processFactory = new (std::nothrow) GuardedFactory (static_cast<IPluginFactory3*> (factory3));
+                                 processFactory = new (std::nothrow) GuardedFactory (factory3);
 
                                  if (processFactory == nullptr)
-                                     static_cast<IPluginFactory3*> (factory3)->release();
+                                     factory3->release();
 
                                  return processFactory; });
 }

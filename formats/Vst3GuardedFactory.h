@@ -18,7 +18,7 @@ namespace OrvaneVst3
 class GuardedFactory final : public IPluginFactory3
 {
 public:
-    virtual ~GuardedFactory();
+    virtual ~GuardedFactory() = default;
 
     /** The process's factory, created at the first call; every later call adds a reference to
         the same factory, also when several threads make the first call at once. Null when the
@@ -54,7 +54,7 @@ private:
     bool hasClass (int32 index);
 
     RefCounted<GuardedFactory> references;
-    IPluginFactory3* const factory;
+    const Held<IPluginFactory3> factory;
     TUID componentClass {}, controllerClass {};
 };
 } // namespace OrvaneVst3

@@ -51,7 +51,7 @@ GuardedView* GuardedView::wrap (IPlugView* view, std::shared_ptr<float> lastScal
         return nullptr;
     }
 
-    if (guarded->scaling == nullptr)
+    if (! guarded->scaling)
     {
         guarded->release();
         return nullptr;
@@ -65,7 +65,7 @@ GuardedView* GuardedView::wrap (IPlugView* view, std::shared_ptr<float> lastScal
 
 GuardedView::GuardedView (IPlugView* wrapped, std::shared_ptr<float> last)
     : view (wrapped),
-      scaling (interfaceOf<IPlugViewContentScaleSupport> (*view, IPlugViewContentScaleSupport_iid)),
+      scaling (interfaceOf<IPlugViewContentScaleSupport> (*wrapped, IPlugViewContentScaleSupport_iid)),
       lastScale (std::move (last))
 {
 }
@@ -75,11 +75,6 @@ GuardedView::~GuardedView()
     // The framework's view must not keep this view's frame past it.
     guardedCall ([&]
                  { return view->setFrame (nullptr); });
-
-    if (scaling != nullptr)
-        scaling->release();
-
-    view->release();
 }
 
 int32 GuardedView::scaled (int32 length) const noexcept

@@ -122,8 +122,8 @@ private:
     tresult passScale (float factor);
 
     RefCounted<GuardedView> references;
-    IPlugView* const view;
-    IPlugViewContentScaleSupport* const scaling;
+    const Held<IPlugView> view;
+    const Held<IPlugViewContentScaleSupport> scaling;
     Frame frame { *this };
 
     /** The content scale the framework's view was last given successfully. */

@@ -85,19 +85,12 @@ tresult MessageFilter::forward (Vst::IMessage* message, Vst::IConnectionPoint& f
 
     // A controller named by a hand-over stays alive until the framework has taken its own
     // reference.
-    const auto controller = isHandOver ? ControllerRegistry::instance().hold (number) : ControllerRegistry::Held();
+    const auto controller = isHandOver ? ControllerRegistry::instance().hold (number) : Held<FUnknown>();
 
     if (isHandOver && ! controller)
         return kResultFalse;
 
-    std::optional<int64> handOver;
-
-    if (isHandOver)
-        handOver = number;
-
-    auto* copy = new CopiedMessage (handOver);
-    const auto result = framework.notify (copy);
-    copy->release();
-    return result;
+    const Held<CopiedMessage> copy (new CopiedMessage (isHandOver ? std::optional<int64> (number) : std::nullopt));
+    return framework.notify (copy.get());
 }
 } // namespace OrvaneVst3

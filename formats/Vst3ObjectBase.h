@@ -1,7 +1,7 @@
 #pragma once
 
 // What every object of the VST 3 entry layer shares: the SDK's base interfaces, the comparison of
-// interface IDs and the reference count.
+// interface IDs, the reference count and the holding of another object's reference.
 
 #include <juce_core/juce_core.h>
 
@@ -11,6 +11,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace OrvaneVst3
 {
@@ -49,5 +50,33 @@ struct RefCounted
 
         return remaining;
     }
+};
+
+/** One reference to an object, released when the holder goes (also when an exception leaves the
+    scope that holds it); empty when given null. */
+template <typename Interface>
+class Held
+{
+public:
+    Held() = default;
+    explicit Held (Interface* referenced) noexcept : object (referenced) {}
+    Held (Held&& other) noexcept : object (std::exchange (other.object, nullptr)) {}
+    Held& operator= (Held&&) = delete;
+
+    ~Held()
+    {
+        if (object != nullptr)
+            object->release();
+    }
+
+    Interface* get() const noexcept { return object; }
+    Interface* operator->() const noexcept { return object; }
+    Interface& operator*() const noexcept { return *object; }
+
+    /** Whether an object is held. */
+    explicit operator bool() const noexcept { return object != nullptr; }
+
+private:
+    Interface* object = nullptr;
 };
 } // namespace OrvaneVst3

@@ -10,15 +10,7 @@
 // factory with both classes at every call (churn); 1 with the fault on stderr otherwise; 2 when the
 // module cannot be loaded.
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#endif
 #include <pluginterfaces/base/ipluginbase.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 #include <dlfcn.h>
 

@@ -5,11 +5,6 @@
 // audio component through IComponent and IAudioProcessor, with host-side streams and parameter
 // queues written here. Used by the raw host tests and the adapter benchmark.
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#endif
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -20,9 +15,6 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 #include <dlfcn.h>
 
@@ -100,6 +92,21 @@ struct HostObject : Interface
             delete static_cast<Self*> (this);
 
         return remaining;
+    }
+
+    /** Answers a query for FUnknown or for the object's one interface, `ownIid`, with the object
+        (adding a reference); kNoInterface for any other. */
+    tresult answerQuery (const TUID iid, const TUID ownIid, void** obj)
+    {
+        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, ownIid))
+        {
+            *obj = nullptr;
+            return kNoInterface;
+        }
+
+        *obj = static_cast<Interface*> (this);
+        addRef();
+        return kResultOk;
     }
 
     std::atomic<uint32> refCount { 1 };
@@ -224,15 +231,7 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IParamValueQueue_iid))
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        *obj = this;
-        addRef();
-        return kResultOk;
+        return answerQuery (iid, Vst::IParamValueQueue_iid, obj);
     }
 
     Vst::ParamID PLUGIN_API getParameterId() override { return id; }
@@ -271,15 +270,7 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IParameterChanges_iid))
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        *obj = this;
-        addRef();
-        return kResultOk;
+        return answerQuery (iid, Vst::IParameterChanges_iid, obj);
     }
 
     int32 PLUGIN_API getParameterCount() override { return (int32) queues.size(); }
@@ -320,15 +311,7 @@ class AttributeList final : public HostObject<AttributeList, Vst::IAttributeList
 public:
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IAttributeList_iid))
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        *obj = this;
-        addRef();
-        return kResultOk;
+        return answerQuery (iid, Vst::IAttributeList_iid, obj);
     }
 
     tresult PLUGIN_API setInt (AttrID id, int64 value) override
@@ -367,15 +350,7 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IMessage_iid))
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        *obj = this;
-        addRef();
-        return kResultOk;
+        return answerQuery (iid, Vst::IMessage_iid, obj);
     }
 
     FIDString PLUGIN_API getMessageID() override { return id.c_str(); }
@@ -400,15 +375,7 @@ public:
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IConnectionPoint_iid))
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        *obj = this;
-        addRef();
-        return kResultOk;
+        return answerQuery (iid, Vst::IConnectionPoint_iid, obj);
     }
 
     tresult PLUGIN_API connect (Vst::IConnectionPoint*) override { return kResultOk; }
@@ -430,15 +397,7 @@ class HostApplication final : public HostObject<HostApplication, Vst::IHostAppli
 public:
     tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
     {
-        if (! sameId (iid, FUnknown_iid) && ! sameId (iid, Vst::IHostApplication_iid))
-        {
-            *obj = nullptr;
-            return kNoInterface;
-        }
-
-        *obj = this;
-        addRef();
-        return kResultOk;
+        return answerQuery (iid, Vst::IHostApplication_iid, obj);
     }
 
     tresult PLUGIN_API getName (Vst::String128 name) override
