@@ -822,7 +822,9 @@ TEST_F (Vst2RawHost, NullInputPinsReadAsSilence)
             EXPECT_EQ (outputs.samples[1], expected.samples[1]) << "block " << block;
 
             if (! c.nullOutput)
+            {
                 EXPECT_EQ (outputs.samples[0], expected.samples[0]) << "block " << block;
+            }
         }
     }
 }
